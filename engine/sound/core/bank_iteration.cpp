@@ -525,6 +525,16 @@ QHSLResult GetBankIdTable(const void* image, std::uint32_t length, std::uint32_t
     }
 }
 
+std::uint32_t QHSLRecordVariationCount(const std::uint8_t* chunk, std::uint32_t chunkSize,
+                                       std::uint32_t record, std::uint32_t countField,
+                                       std::uint32_t tableField) {
+    Chunk view;
+    view.p = chunk;
+    view.kind = chunkSize >= 4 ? Read32(chunk) : 0;
+    view.size = chunkSize;
+    return VariationOfReferences(view, record, countField, tableField);
+}
+
 std::uint32_t GetBankVariationCount(const void* image, std::uint32_t length, std::uint32_t id,
                                     std::uint32_t subId) {
     Image checked{};

@@ -56,6 +56,13 @@ QHSLResult GetBankIdTable(const void* image, std::uint32_t length, std::uint32_t
 std::uint32_t GetBankVariationCount(const void* image, std::uint32_t length, std::uint32_t id,
                                     std::uint32_t subId);
 
+// The variation count of a record inside a sound chunk: the product of the counts of the chunks its
+// reference table (count and table offset at the record's countField and tableField) names; 1 when the table
+// does not fit the chunk.
+std::uint32_t QHSLRecordVariationCount(const std::uint8_t* chunk, std::uint32_t chunkSize,
+                                       std::uint32_t record, std::uint32_t countField,
+                                       std::uint32_t tableField);
+
 // Steps of the generator that masks names: state = state x multiplier + increment, bits 16-23 per byte.
 inline constexpr std::uint32_t kQHSLNameMaskMultiplier = 214013;
 inline constexpr std::uint32_t kQHSLNameMaskIncrement = 2531011;

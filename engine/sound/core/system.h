@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "engine/sound/core/bank.h"
+#include "engine/sound/core/bank_iteration.h"
 #include "engine/sound/core/monitor.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
@@ -563,6 +564,32 @@ public:
                                    std::uint32_t layers, std::uint32_t cellCount, const std::uint32_t* cells,
                                    float value, std::uint32_t start, std::uint32_t* out) override;
     QHSLResult ReleaseEmitter(std::uint32_t handle) override;
+    // Bank entry queries (slots 69 to 80, 133, 134, 142): entries found with their aliases; -57 for an
+    // unknown sound, -54 for a sound chunk of another kind, -55 for an unknown bus-map or category-link
+    // definition, -63 for an item, element or index the entry does not have. Sound infos use the iteration
+    // record ({value or id, play kind, loops, two format words, variations}). Names: the bytes copied before
+    // the terminator (the stored length without a buffer); user data: the block's length (-7 when the buffer
+    // is smaller), 0 without such a block; links: how many lead to an element.
+    QHSLResult GetSoundInfo(std::uint32_t id, std::uint32_t value, QHSLBankEntryInfo* out) override;
+    QHSLResult GetSoundItemCount(std::uint32_t id, std::uint32_t* out) override;
+    QHSLResult FindSoundItemIndex(std::uint32_t id, std::uint32_t value, std::int32_t* out) override;
+    QHSLResult GetSoundItemInfo(std::uint32_t id, std::uint32_t index, QHSLBankEntryInfo* out) override;
+    QHSLResult GetSoundElementCount(std::uint32_t id, std::uint32_t* out) override;
+    QHSLResult FindSoundElementIndex(std::uint32_t id, std::uint32_t value, std::int32_t* out) override;
+    QHSLResult GetSoundElementInfo(std::uint32_t id, std::uint32_t index, std::uint32_t* out4) override;
+    QHSLResult GetSoundElementLinks(std::uint32_t id, std::uint32_t index, std::uint32_t* values,
+                                    std::uint32_t capacity) override;
+    QHSLResult GetSoundName(std::uint32_t id, char* buffer, std::uint32_t size) override;
+    QHSLResult GetSoundItemName(std::uint32_t id, std::uint32_t index, char* buffer,
+                                std::uint32_t size) override;
+    QHSLResult GetSoundElementName(std::uint32_t id, std::uint32_t index, char* buffer,
+                                   std::uint32_t size) override;
+    QHSLResult GetSoundUserData(std::uint32_t id, std::uint32_t key, void* buffer,
+                                std::uint32_t size) override;
+    QHSLResult GetModuleName(std::uint32_t id, char* buffer, std::uint32_t size) override;
+    QHSLResult GetModuleParameters(std::uint32_t id, std::uint32_t* out, std::uint32_t count) override;
+    QHSLResult GetGroupName(std::uint32_t id, char* buffer, std::uint32_t size) override;
+
     // Voice queries (slots 84, 88 to 90, 101, 102, 104): the voice must be one the caller keeps and not a
     // child (-59, handle 0 before any lock). The stream source of a stream voice is not built: -4. Levels
     // are the words the rendering writes. An emitter read without an attached emitter gives -39 (masked
@@ -678,6 +705,9 @@ private:
     // files it with the caller's reference and reports to its monitor entry.
     // Runs `read` on the emitter under the API lock and the object lock, shared; -59 when absent or (a shape
     // other than None given) of another shape.
+    template <class Read> QHSLResult ReadSoundEntry(std::uint32_t id, Read&& read);
+    QHSLResult FillSoundInfo(const QHSLSoundEntry& entry, std::uint32_t value, QHSLBankEntryInfo* out,
+                             int depth);
     template <class Read> QHSLResult ReadEmitter(std::uint32_t handle, EQHSLEmitterShape shape, Read&& read);
     template <class Fill>
     QHSLResult MakeEmitter(EQHSLEmitterShape shape, std::uint32_t shapeBytes, std::uint32_t elements,

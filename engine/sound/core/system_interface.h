@@ -23,6 +23,7 @@ struct QHSLOccluderAttributes;
 struct QHSLPlayRequest;
 struct QHSLPortalAttributes;
 struct QHSLSystemInfo;
+struct QHSLBankEntryInfo;
 
 // Slot numbers of the system's operations. Slot 208 is the destructor. Slot 12 loads a bank image (the
 // second form of LoadBank); slot 11 loads a bank object already in the bank list.
@@ -355,6 +356,27 @@ public:
                                              const QHSLOccluderAttributes* a) = 0;
     virtual QHSLResult SetPortalAttributes(std::uint32_t handle, std::uint32_t flags,
                                            const QHSLPortalAttributes* a) = 0;
+    // Slots 69 to 80: what the filed sound entries hold.
+    virtual QHSLResult GetSoundInfo(std::uint32_t id, std::uint32_t value, QHSLBankEntryInfo* out) = 0;
+    virtual QHSLResult GetSoundItemCount(std::uint32_t id, std::uint32_t* out) = 0;
+    virtual QHSLResult FindSoundItemIndex(std::uint32_t id, std::uint32_t value, std::int32_t* out) = 0;
+    virtual QHSLResult GetSoundItemInfo(std::uint32_t id, std::uint32_t index, QHSLBankEntryInfo* out) = 0;
+    virtual QHSLResult GetSoundElementCount(std::uint32_t id, std::uint32_t* out) = 0;
+    virtual QHSLResult FindSoundElementIndex(std::uint32_t id, std::uint32_t value, std::int32_t* out) = 0;
+    virtual QHSLResult GetSoundElementInfo(std::uint32_t id, std::uint32_t index, std::uint32_t* out4) = 0;
+    virtual QHSLResult GetSoundElementLinks(std::uint32_t id, std::uint32_t index, std::uint32_t* values,
+                                            std::uint32_t capacity) = 0;
+    virtual QHSLResult GetSoundName(std::uint32_t id, char* buffer, std::uint32_t size) = 0;
+    virtual QHSLResult GetSoundItemName(std::uint32_t id, std::uint32_t index, char* buffer,
+                                        std::uint32_t size) = 0;
+    virtual QHSLResult GetSoundElementName(std::uint32_t id, std::uint32_t index, char* buffer,
+                                           std::uint32_t size) = 0;
+    virtual QHSLResult GetSoundUserData(std::uint32_t id, std::uint32_t key, void* buffer,
+                                        std::uint32_t size) = 0;
+    // Slots 133, 134 and 142: the names and parameters of bus-map and category-link definitions.
+    virtual QHSLResult GetModuleName(std::uint32_t id, char* buffer, std::uint32_t size) = 0;
+    virtual QHSLResult GetModuleParameters(std::uint32_t id, std::uint32_t* out, std::uint32_t count) = 0;
+    virtual QHSLResult GetGroupName(std::uint32_t id, char* buffer, std::uint32_t size) = 0;
     // Slot 82: creates a voice from a sound entry; it waits in its kind's new-voice list for the update
     // pass. With a handle pointer the caller keeps the handle.
     virtual QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) = 0;
