@@ -795,6 +795,30 @@ void SoundBankSeeds() {
     CQHSRBankWriter keyed(kQHSRSoundBank);
     keyed.Key({1, 2, 3, 4, 5, 6, 7, 8}).AddWave(30, 1).EncipheredStreamData(Payload(40, 7));
     Seed("sound_bank", "enciphered_stream", keyed.Build());
+    // Entries whose tables the entry queries walk: a named single entry with a user-data block, an item
+    // entry of two items, an element entry whose element links to itself.
+    auto words = [](std::initializer_list<std::uint32_t> list) {
+        Bytes bytes(list.size() * 4);
+        std::memcpy(bytes.data(), list.begin(), bytes.size());
+        return bytes;
+    };
+    CQHSRChunk single(kQHSRChunkSoundA, 56);
+    single.Word(8, 5).Word(12, (1u << 8) | (1u << 9)).Word(40, single.Append(StoredBankName("seed", true, 9)));
+    single.Array(48, 52, {single.Append(words({0x44, 0, 16, 4, 0x64636261}))});
+    CQHSRChunk items(kQHSRChunkSoundVariant, 68);
+    items.Word(8, 6).Array(48, 52,
+                           {items.Append(words({10, 1u << 8, 0, 0, 3, 0, 0, 0, 4, 0})),
+                            items.Append(words({20, 1, 0, 0, 5, 0, 0, 0, 6, 0}))});
+    CQHSRChunk elements(kQHSRChunkSequence, 56);
+    const std::uint32_t link = elements.Append(words({0, 0, 0, 0}));
+    Bytes element(64, 0);
+    const std::uint32_t linkCount = 1;
+    std::memcpy(element.data() + 40, &link, 4);
+    std::memcpy(element.data() + 44, &linkCount, 4);
+    elements.Word(8, 7).Array(36, 40, {elements.Append(element)});
+    CQHSRBankWriter tables(kQHSRSoundBank);
+    tables.Stamp(9).Add(single).Add(items).Add(elements);
+    Seed("sound_bank", "entry_tables", tables.Build());
 
     // Short streams keep the seeds quick to decode.
     const Bytes mono = WriteOggVorbis(ToneSamples(4000, 1, 22050), 1, 22050, {"TITLE=seed", "LOOP=1000"});

@@ -194,6 +194,8 @@ public:
     static constexpr std::uint32_t kFlagRegistered = 1u << 1;
     static constexpr std::uint32_t kFlagLent = 1u << 2;
     static constexpr std::uint32_t kFlagOverride = 1u << 3;
+    // Made empty for the caller by the second form (in the heap of bank objects).
+    static constexpr std::uint32_t kFlagBankHeapObject = 1u << 4;
     // Bytes the block holds beyond the image: the object and the alignment of the image copy.
     static constexpr std::uint32_t kBlockOverhead = 4368;
     static constexpr std::uint32_t kImageOffset = 4352;

@@ -459,6 +459,11 @@ CQHSLSystem::~CQHSLSystem() {
         ReleaseEntries(bank);
         DestroyBank(bank);
     }
+    // Reader objects the caller did not destroy go after the banks that held them.
+    while (CQHSLReaderObject* reader = m_readers.Head()) {
+        m_readers.Unlink(reader);
+        DestroyReaderObject(reader);
+    }
     if (m_mainBank != nullptr) {
         if ((m_mainBank->m_flags & CQHSLBank::kFlagRegistered) != 0) {
             ReleaseEntries(m_mainBank);

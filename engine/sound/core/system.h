@@ -12,6 +12,7 @@
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/bank_iteration.h"
 #include "engine/sound/core/monitor.h"
+#include "engine/sound/core/reader_object.h"
 #include "engine/sound/core/registry.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/core/system_interface.h"
@@ -149,6 +150,22 @@ public:
                                 IQHSLHeap* allocator) override;
     QHSLResult LoadBank(CQHSLBank* bank) override;
     QHSLResult AttachReader(CQHSLBank* bank, IQHSLDataSource* source) override;
+    // Slots 8 to 10: a bank object with room for `size` bytes (64 at least, else -1), its first word 0, held
+    // by the caller and listed, from the heap named or by default the bank heap (the second form: the
+    // override heap, the role of bank objects); the caller fills the image and files it with slot 11.
+    // Freeing answers -1 for an unlisted object and -2 while its entries are filed or its image is lent.
+    QHSLResult CreateDataBuffer(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap) override;
+    QHSLResult CreateDataBufferInBankHeap(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap) override;
+    QHSLResult FreeBankObject(CQHSLBank* bank) override;
+    // Slots 5 to 7: reader objects over a block or around the caller's reader, with the caller's reference;
+    // -1 for what they need missing, -51 when no block is left. Destroying tells the release callback and
+    // frees the object: -56 while a bank still has it attached, -1 for null or a source this system did not
+    // make.
+    QHSLResult CreateMemoryReader(const void* data, std::uint32_t size, QHSLMemoryReleaseCallback release,
+                                  IQHSLDataSource** out) override;
+    QHSLResult CreateReader(IQHSLStreamSource* source, std::uint32_t value, QHSLReaderReleaseCallback release,
+                            IQHSLDataSource** out) override;
+    QHSLResult DestroyReader(IQHSLDataSource* reader) override;
     // Slot 14: takes every entry of a registered bank out of the system (the bank stays listed with its image
     // and can be filed again). Voices of its sounds end: one whose handle the caller keeps waits in its
     // kind's ended list, detached from its sound, until the handle is released; the others are disposed of.
@@ -763,6 +780,9 @@ private:
     QHSLResult ParseSoundBank(CQHSLBank* bank, std::uint32_t usable, bool override);
     void ReleaseEntries(CQHSLBank* bank);
     QHSLResult UnloadBankCall(CQHSLBank* bank);
+    QHSLResult MakeDataBuffer(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap, bool bankHeap);
+    // Tells the release callback, destroys and frees a reader object out of the list.
+    void DestroyReaderObject(CQHSLReaderObject* reader);
     // Ends the voices of the bank's sounds (see UnloadBank) and lets go of its mix entries where voices hold
     // them. The caller holds the API lock and the bank lock.
     // kinds bit i selects voice kind index i; with `ended` the ended-voice lists are walked as well.
@@ -903,6 +923,7 @@ private:
     QHSLChunkRefList m_plainChunks;
     QHSLChunkRefList m_aliasLists[static_cast<int>(EQHSLAliasKind::Count)];
     QHSLList<CQHSLBank, &CQHSLBank::listLinks> m_banks;
+    QHSLList<CQHSLReaderObject, &CQHSLReaderObject::listLinks> m_readers;
 
     const QHSLBusRecord* m_buses = nullptr;
     std::uint32_t m_busCount = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/sound/core/reader_object.h"
 #include "engine/sound/core/result.h"
 
 namespace qhgl {
@@ -11,6 +12,7 @@ namespace qhgl {
 class CQHSLBank;
 class CQHSLSystem;
 class IQHSLDataSource;
+class IQHSLStreamSource;
 struct QHSLEmitterPoint;
 struct QHSLEmitterSegment;
 struct QHSLPlaneVertex;
@@ -258,6 +260,16 @@ public:
     // Slot 2: installs (or with null removes) the event callback; replacing one waits until a call of the
     // old one that may be running has returned.
     virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
+    // Slots 5 to 7: reader objects over a block or around the caller's reader.
+    virtual QHSLResult CreateMemoryReader(const void* data, std::uint32_t size,
+                                          QHSLMemoryReleaseCallback release, IQHSLDataSource** out) = 0;
+    virtual QHSLResult CreateReader(IQHSLStreamSource* source, std::uint32_t value,
+                                    QHSLReaderReleaseCallback release, IQHSLDataSource** out) = 0;
+    virtual QHSLResult DestroyReader(IQHSLDataSource* reader) = 0;
+    // Slots 8 to 10: empty bank objects for the caller to fill, and their release.
+    virtual QHSLResult CreateDataBuffer(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap) = 0;
+    virtual QHSLResult CreateDataBufferInBankHeap(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap) = 0;
+    virtual QHSLResult FreeBankObject(CQHSLBank* bank) = 0;
     // Slot 11: files the entries of a bank object in the bank list again (-1 unknown, -2 already filed).
     virtual QHSLResult LoadBank(CQHSLBank* bank) = 0;
     // Slot 12: copies and parses an image; the block comes from the caller's heap when given, else from the
