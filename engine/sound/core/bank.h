@@ -82,6 +82,10 @@ enum class EQHSLAliasKind : std::uint32_t { Mix, BusMap, CategoryLink, Group, In
 inline constexpr std::uint32_t kQHSRAliasKinds[static_cast<int>(EQHSLAliasKind::Count)] = {
     0x883ef856, 0x9f1bcb94, 0x83b4a752, 0xfe14bd54, 0xabc83b0d, 0x820741af};
 
+// The format code of a bank header (its word at 10) when it is one of the codes banks are made with, else 0;
+// the loader takes only 0x100. The header holds 12 bytes at least.
+std::uint16_t QHSLBankFormatCode(const void* header);
+
 // Smallest accepted size of a chunk kind; 0 for kinds no bank accepts.
 std::uint32_t QHSRChunkMinimum(std::uint32_t chunkKind);
 

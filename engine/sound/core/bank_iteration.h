@@ -18,6 +18,9 @@ struct QHSLBankEntryInfo {
     std::uint32_t variationCount;
 };
 
+// What the system's entry queries answer about a sound or one of its items: the same record.
+using QHSLSoundInfo = QHSLBankEntryInfo;
+
 using QHSLBankCursor = const std::uint8_t*;
 
 // Every function checks the image first: -1 for a null image or record or a length below the image's total

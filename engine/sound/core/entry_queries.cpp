@@ -85,7 +85,7 @@ void ItemInfo(const View& view, std::uint64_t item, std::uint32_t kind, QHSLBank
 
 // The item of an item entry that a value selects: the first item with the value (a disabled one ends the
 // search), else the embedded default unless it is disabled. False for none.
-bool FindItem(const View& view, std::uint32_t value, std::uint64_t* item) {
+bool FindSoundItem(const View& view, std::uint32_t value, std::uint64_t* item) {
     if (value != 0) {
         for (std::uint32_t i = 0, n = view.WordOr(48, 0); i < n; ++i) {
             std::uint64_t record = 0;
@@ -172,7 +172,7 @@ QHSLResult CQHSLSystem::FillSoundInfo(const QHSLSoundEntry& entry, std::uint32_t
     }
     case kQHSRChunkSoundVariant: {
         std::uint64_t item = 0;
-        if (!FindItem(view, value, &item)) {
+        if (!FindSoundItem(view, value, &item)) {
             return kQHSLNotFound;
         }
         ItemInfo(view, item, PlayKind(view.WordOr(16, 0), false), out);

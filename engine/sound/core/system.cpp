@@ -45,15 +45,6 @@ std::uint8_t* AlignUp(std::uint8_t* p, std::uintptr_t alignment) {
     return p + ((alignment - value % alignment) % alignment);
 }
 
-bool IsRecognisedPlatform(std::uint16_t code) {
-    for (std::uint16_t known : {256, 257, 512, 513, 768, 769, 770, 1024, 1280, 1296, 1312, 1520}) {
-        if (code == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsAccepted(std::uint32_t bankKind, std::uint32_t chunkKind) {
     switch (chunkKind) {
     case kQHSRChunkBusMapSingle:
@@ -240,6 +231,18 @@ void ResolveBusMap(QHSLBusMapEntry* entry, std::uint32_t kind, const QHSLBusReco
 }
 
 } // namespace
+
+std::uint16_t QHSLBankFormatCode(const void* header) {
+    std::uint16_t code;
+    std::memcpy(&code, static_cast<const std::uint8_t*>(header) + kQHSROffsetPlatform, 2);
+    for (std::uint16_t known :
+         {0x100, 0x101, 0x200, 0x201, 0x300, 0x301, 0x302, 0x400, 0x500, 0x510, 0x520, 0x5f0}) {
+        if (code == known) {
+            return code;
+        }
+    }
+    return 0;
+}
 
 std::uint32_t QHSRChunkMinimum(std::uint32_t chunkKind) {
     switch (chunkKind) {
@@ -661,8 +664,7 @@ QHSLResult CQHSLSystem::ParseBank(CQHSLBank* bank) {
     if (static_cast<std::int16_t>(Read16(image + kQHSROffsetVersion)) != 1) {
         return Refuse(EQHSLBankRefusal::BadVersion, kQHSLBadVersion);
     }
-    const std::uint16_t platform = Read16(image + kQHSROffsetPlatform);
-    if ((IsRecognisedPlatform(platform) ? platform : 0) != kQHSRPlatform) {
+    if (QHSLBankFormatCode(image) != kQHSRPlatform) {
         return Refuse(EQHSLBankRefusal::BadPlatform, kQHSLInvalidBank);
     }
     const std::uint32_t usable = std::min(length, Read32(image + kQHSROffsetTotalSize));
@@ -1074,8 +1076,7 @@ QHSLResult CQHSLSystem::LoadPatchBankCall(const void* image, std::uint32_t lengt
     if (static_cast<std::int16_t>(Read16(bytes + kQHSROffsetVersion)) != 1) {
         return Refuse(EQHSLBankRefusal::BadVersion, kQHSLBadVersion);
     }
-    const std::uint16_t platform = Read16(bytes + kQHSROffsetPlatform);
-    if ((IsRecognisedPlatform(platform) ? platform : 0) != kQHSRPlatform) {
+    if (QHSLBankFormatCode(image) != kQHSRPlatform) {
         return Refuse(EQHSLBankRefusal::BadPlatform, kQHSLInvalidBank);
     }
     if (length < Read32(bytes + kQHSROffsetResidentSize)) {
