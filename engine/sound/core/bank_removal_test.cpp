@@ -1,6 +1,6 @@
 // Tests of taking a bank's entries out while voices play: the ended voices and their handles, voices of
 // another bank's entry under the same id, mix entries and group memberships held into a mixing bank, filing
-// the bank again, and the refusals.
+// the bank again, and the refusals; detaching a bank's reader; and suspension, which ends voices alike.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,6 +159,43 @@ TEST_F(BankRemovalTest, RefusalsLeaveTheBankAsItWas) {
     header[0] ^= 0xff;
     EXPECT_NE(m_system->FindSoundEntry(1), nullptr);
     EXPECT_EQ(m_system->UnloadBank(bank), kQHSLOk);
+}
+
+// Suspension ends voices the same way the removal does.
+using SuspensionTest = BankRemovalTest;
+
+TEST_F(SuspensionTest, EveryVoiceEndsAndTheMixerThreadStops) {
+    CQHSRBankWriter writer(kQHSRSoundBank);
+    writer.Add(LeafSound(1));
+    const Bytes image = writer.Build();
+    Load(image);
+    ASSERT_EQ(m_system->StartUpdateThread(), kQHSLOk);
+    ASSERT_EQ(m_system->StartCommitThread(), kQHSLOk);
+    CQHSLVoice* kept = Play(1, true);
+    CQHSLVoice* fading = Play(1, true);
+    const std::uint32_t looseHandle = Play(1, false)->Handle();
+    ASSERT_EQ(m_system->FadeOutVoice(fading->Handle(), 1.0f), kQHSLOk);
+
+    // Without force, a system not yet suspended stops nothing that plays.
+    ASSERT_EQ(m_system->SuspendHighLevel(false), kQHSLOk);
+    EXPECT_EQ(kept->state, EQHSLVoiceState::Created);
+    EXPECT_TRUE(m_system->IsSuspended());
+    EXPECT_EQ(m_system->StartCommitThread(), kQHSLOk); // it had been stopped
+
+    // Once suspended even without force everything ends but a voice fading out.
+    ASSERT_EQ(m_system->SuspendHighLevel(false), kQHSLOk);
+    EXPECT_EQ(fading->state, EQHSLVoiceState::Created);
+    EXPECT_EQ(kept->state, EQHSLVoiceState::Ended);
+    EXPECT_EQ(m_system->FindVoice(looseHandle), nullptr);
+
+    // The slot parks the update thread, ends the rest and lets the thread go on.
+    ASSERT_EQ(m_system->StartCommitThread(), kQHSLOk);
+    ASSERT_EQ(m_system->Suspend(), kQHSLOk);
+    EXPECT_EQ(fading->state, EQHSLVoiceState::Ended);
+    EXPECT_TRUE(m_system->EndedVoices(EQHSLVoiceKind::Memory).Contains(fading));
+    ASSERT_EQ(m_system->ReleaseVoice(kept->Handle(), 0), kQHSLOk); // an ended voice goes with its handle
+    EXPECT_EQ(m_system->StopCommitThread(), kQHSLNoOutput);        // nothing left to stop
+    EXPECT_EQ(m_system->StopUpdateThread(), kQHSLOk);
 }
 
 class CountedSource final : public IQHSLDataSource {

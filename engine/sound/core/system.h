@@ -499,6 +499,14 @@ public:
     QHSLResult StartUpdateThread();
     // Sets the quit byte, wakes the thread and joins it; -27 when none ran.
     QHSLResult StopUpdateThread();
+    // Slot 4: parks the update thread at a block boundary, ends every voice at once (voices whose handle the
+    // caller keeps wait in the ended-voice lists, the others are disposed of) and stops the mixer thread;
+    // the system stays suspended. The mixer thread's exit result (0 when there was none).
+    QHSLResult Suspend() override;
+    // The inner sequence: ended voices nobody holds go; with force, or once suspended, every new and started
+    // voice ends (without force a voice fading out is left); the mixer thread stops.
+    QHSLResult SuspendHighLevel(bool force);
+    bool IsSuspended() const { return m_suspended.load(std::memory_order_acquire) != 0; }
     // Slot 2 (see system_interface.h).
     QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) override;
     // The mixer side: blocks rendered by a step, counted for the pass and the callback, then the wake-up.
@@ -812,6 +820,7 @@ private:
     // meet (or when it ends).
     IQHSLRenderPacing* m_pacing = nullptr; // under the step-hook lock; written under the API lock as well
     std::atomic<std::uint8_t> m_manualRender{0};
+    std::atomic<std::uint8_t> m_suspended{0};
     std::atomic<std::int32_t> m_manualTarget{0};
     std::atomic<std::int32_t> m_manualDone{0};
     plat::CEvent m_syncRender{true, false};

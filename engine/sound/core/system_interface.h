@@ -260,6 +260,8 @@ public:
     // Slot 2: installs (or with null removes) the event callback; replacing one waits until a call of the
     // old one that may be running has returned.
     virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
+    // Slot 4: takes the high level down (voices ended, the mixer thread stopped) without destroying it.
+    virtual QHSLResult Suspend() = 0;
     // Slots 5 to 7: reader objects over a block or around the caller's reader.
     virtual QHSLResult CreateMemoryReader(const void* data, std::uint32_t size,
                                           QHSLMemoryReleaseCallback release, IQHSLDataSource** out) = 0;
