@@ -499,6 +499,15 @@ public:
     QHSLResult StartUpdateThread();
     // Sets the quit byte, wakes the thread and joins it; -27 when none ran.
     QHSLResult StopUpdateThread();
+    // Slot 21: the host's update once a frame. Voices queued since the last update are started; starting
+    // builds their track nodes, which the effects half owns and which are not built, so each ends as a voice
+    // that could not start (monitor entry 13, reason 4; 3 while suspended) and waits in its ended-voice list
+    // while the caller keeps its handle. Ended voices nobody holds go; the scene sweep runs.
+    QHSLResult Update() override;
+    // Slot 172: the live voices in the library's order (memory, stream, code-4; each new, started, ended),
+    // child voices passed over. -1 for a null out, -59 for an unknown previous, -63 past the last (or for a
+    // handle of no voice kind).
+    QHSLResult NextInstance(std::uint32_t previous, std::uint32_t* out) override;
     // Slot 4: parks the update thread at a block boundary, ends every voice at once (voices whose handle the
     // caller keeps wait in the ended-voice lists, the others are disposed of) and stops the mixer thread;
     // the system stays suspended. The mixer thread's exit result (0 when there was none).

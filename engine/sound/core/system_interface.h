@@ -260,6 +260,9 @@ public:
     // Slot 2: installs (or with null removes) the event callback; replacing one waits until a call of the
     // old one that may be running has returned.
     virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
+    // Slot 21: the host's update once a frame; slot 172: the live voices in order.
+    virtual QHSLResult Update() = 0;
+    virtual QHSLResult NextInstance(std::uint32_t previous, std::uint32_t* out) = 0;
     // Slot 4: takes the high level down (voices ended, the mixer thread stopped) without destroying it.
     virtual QHSLResult Suspend() = 0;
     // Slots 5 to 7: reader objects over a block or around the caller's reader.

@@ -337,5 +337,48 @@ TEST_F(VoiceQueryTest, LevelsEmitterStateSourceAndUserValue) {
     EXPECT_EQ(m_system->GetInstanceUserPointer(0, &user), kQHSLNoSuchObject);
 }
 
+using HostUpdateTest = VoiceGroupTest;
+
+TEST_F(HostUpdateTest, VoicesWalkInOrderAndAnUpdateEndsWhatCannotStart) {
+    CQHSLVoice* memory = Play(kPlain, m_group);
+    CQHSLVoice* stream = Play(kStream, 0);
+    QHSLPlayRequest request;
+    request.soundId = kPlain;
+    ASSERT_EQ(m_system->Play(&request, nullptr), kQHSLOk); // nobody keeps this one
+    const std::uint32_t loose = m_system->NewVoices(EQHSLVoiceKind::Memory).Tail()->Handle();
+
+    std::uint32_t out = 0;
+    EXPECT_EQ(m_system->NextInstance(0, nullptr), kQHSLBadArgument);
+    ASSERT_EQ(m_system->NextInstance(0, &out), kQHSLOk);
+    EXPECT_EQ(out, memory->Handle());
+    ASSERT_EQ(m_system->NextInstance(out, &out), kQHSLOk);
+    EXPECT_EQ(out, loose);
+    ASSERT_EQ(m_system->NextInstance(out, &out), kQHSLOk);
+    EXPECT_EQ(out, stream->Handle()); // on to the stream voices
+    EXPECT_EQ(m_system->NextInstance(out, &out), kQHSLNoSubEntry);
+    EXPECT_EQ(m_system->NextInstance(m_group, &out), kQHSLNoSubEntry); // not a voice handle
+    EXPECT_EQ(m_system->NextInstance(memory->Handle() ^ 0x1, &out), kQHSLNoSuchObject);
+
+    // With no track nodes to start, the update ends every queued voice; kept ones wait for their handles.
+    ASSERT_EQ(m_system->Update(), kQHSLOk);
+    EXPECT_EQ(m_system->FindVoice(loose), nullptr);
+    EXPECT_EQ(memory->state, EQHSLVoiceState::Ended);
+    EXPECT_EQ(memory->groupLink.owner, nullptr);
+    EXPECT_TRUE(m_system->EndedVoices(EQHSLVoiceKind::Stream).Contains(stream));
+    ASSERT_EQ(m_system->NextInstance(0, &out), kQHSLOk); // ended voices are still walked
+    EXPECT_EQ(out, memory->Handle());
+    ASSERT_EQ(m_system->ReleaseVoice(memory->Handle(), 0), kQHSLOk);
+    ASSERT_EQ(m_system->ReleaseVoice(stream->Handle(), 0), kQHSLOk);
+    EXPECT_EQ(m_system->NextInstance(0, &out), kQHSLNoSubEntry);
+
+    // The scene sweep runs with it.
+    const float half[3] = {1, 1, 1};
+    std::uint32_t occluder = 0;
+    ASSERT_EQ(m_system->CreateOccluderBox(half, 0, &occluder), kQHSLOk);
+    ASSERT_EQ(m_system->RetireOccluder(occluder), kQHSLOk);
+    ASSERT_EQ(m_system->Update(), kQHSLOk);
+    EXPECT_EQ(m_system->Occluders().Find(occluder), nullptr);
+}
+
 } // namespace
 } // namespace qhgl
