@@ -516,6 +516,10 @@ public:
     // voice ends (without force a voice fading out is left); the mixer thread stops.
     QHSLResult SuspendHighLevel(bool force);
     bool IsSuspended() const { return m_suspended.load(std::memory_order_acquire) != 0; }
+    // Set while no output runs (the host starts one over its sink and clears it).
+    void MarkSuspended(bool suspended) { m_suspended.store(suspended ? 1 : 0, std::memory_order_release); }
+    // In the process-wide list of live systems (QHSLCreateSystem, QHSLDestroySystem).
+    QHSLListLinks<CQHSLSystem> liveLinks;
     // Slot 2 (see system_interface.h).
     QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) override;
     // The mixer side: blocks rendered by a step, counted for the pass and the callback, then the wake-up.
@@ -959,6 +963,13 @@ void QHSLMergeStopCommand(QHSLVoiceParamBlock& block, std::uint32_t mode, float 
 
 // The selection test of the mask operations: modes 0 to 5 on a voice's selection mask, any other never.
 bool QHSLVoiceSelected(std::uint32_t voiceMask, std::uint32_t mode, std::uint32_t mask);
+
+// Makes a system in a block of the descriptor's main heap, starts its update thread and lists it as live.
+// -1 for a null descriptor or out, no main heap, a role naming the main heap again (leave it empty) or a
+// listener count outside 1 to 4; -51 when the main heap has no room; a failed start undone and returned.
+QHSLResult QHSLCreateSystem(const QHSLCreateDesc* desc, CQHSLSystem** out);
+// Destroys a live system (its threads joined) and frees its block; -1 for one not in the live list.
+QHSLResult QHSLDestroySystem(CQHSLSystem* system);
 
 // The library's version number.
 std::uint32_t QHSLGetVersion();

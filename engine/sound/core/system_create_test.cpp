@@ -150,3 +150,40 @@ TEST(SoundLocks, ScopedLockReleasesOnceAndTheLockIsReentrant) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+TEST(SoundSystemLifetime, CreatedInItsMainHeapListedAndDestroyedOnce) {
+    test::CTestSoundHeap main;
+    test::CTestSoundHeap objects;
+    QHSLCreateDesc desc;
+    desc.mainHeap = &main;
+    CQHSLSystem* system = nullptr;
+    EXPECT_EQ(QHSLCreateSystem(&desc, nullptr), kQHSLBadArgument);
+    desc.objectHeap = &main; // the main heap named again
+    EXPECT_EQ(QHSLCreateSystem(&desc, &system), kQHSLBadArgument);
+    desc.objectHeap = &objects;
+    desc.listenerCount = 5;
+    EXPECT_EQ(QHSLCreateSystem(&desc, &system), kQHSLBadArgument);
+    EXPECT_EQ(main.LiveBlocks(), 0u);
+    desc.listenerCount = 2;
+    main.FailAfter(0);
+    EXPECT_EQ(QHSLCreateSystem(&desc, &system), kQHSLOutOfMemory);
+    main.FailAfter(-1);
+
+    ASSERT_EQ(QHSLCreateSystem(&desc, &system), kQHSLOk);
+    EXPECT_EQ(main.LiveBlocks(), 1u);
+    EXPECT_EQ(system->ObjectHeap(), &objects);
+    EXPECT_TRUE(system->IsSuspended());                       // no output yet
+    EXPECT_EQ(system->StartUpdateThread(), kQHSLAlreadyDone); // running
+    std::uint32_t emitter = 0;
+    ASSERT_EQ(system->CreateEmitter(&emitter), kQHSLOk);
+    ASSERT_EQ(QHSLDestroySystem(system), kQHSLOk);
+    EXPECT_EQ(QHSLDestroySystem(system), kQHSLBadArgument);
+    EXPECT_EQ(main.LiveBlocks(), 0u);
+    EXPECT_EQ(objects.LiveBlocks(), 0u);
+}
+
+} // namespace
+} // namespace qhgl

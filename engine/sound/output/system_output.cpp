@@ -139,6 +139,7 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
     m_system->SetStepHook(&CQHSLSystemOutput::Step, this);
     m_graph->Start();
     m_system->SetRenderPacing(&m_pacing);
+    m_system->MarkSuspended(false); // the high level runs again over an output
     m_system->SetOutputRunning(true);
     m_running = true;
     m_system->NotifyOutputStarted();
