@@ -11,6 +11,7 @@
 #include "engine/sound/core/decipher_reader.h"
 #include "engine/sound/core/heap.h"
 #include "engine/sound/core/lock.h"
+#include "engine/sound/core/render_pacing.h"
 #include "engine/sound/core/stream_source.h"
 #include "engine/sound/core/thread.h"
 
@@ -417,6 +418,14 @@ QHSLResult CQHSLBank::UnlockImage() {
 CQHSLSystem::CQHSLSystem(const QHSLSystemHeaps& heaps) : m_heaps(heaps) {}
 
 CQHSLSystem::~CQHSLSystem() {
+    // Rendering by hand ends first, so the output paces itself again while the system goes.
+    if (m_manualRender.exchange(0, std::memory_order_acq_rel) != 0) {
+        plat::CCriticalSectionGuard guard(m_stepHookLock);
+        if (m_pacing != nullptr) {
+            m_pacing->ResumePacing();
+        }
+    }
+    m_syncRender.Set();
     StopCommitThread();
     StopUpdateThread();
     // Voices go first: they hold references into the banks' entries.
