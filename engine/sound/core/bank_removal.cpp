@@ -62,6 +62,13 @@ QHSLResult CQHSLSystem::UnloadBankCall(CQHSLBank* bank) {
     if ((bank->m_flags & CQHSLBank::kFlagRegistered) == 0) {
         return kQHSLNotRegistered;
     }
+    return RemoveBankEntries(bank);
+}
+
+QHSLResult CQHSLSystem::RemoveBankEntries(CQHSLBank* bank) {
+    if (bank == nullptr) {
+        return kQHSLWrongState;
+    }
     if (const QHSLResult result = CheckRemovableHeader(bank->m_image, bank->m_imageLength);
         result != kQHSLOk) {
         return result; // still registered, nothing removed

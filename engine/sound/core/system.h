@@ -801,6 +801,9 @@ private:
     QHSLResult ParseSoundBank(CQHSLBank* bank, std::uint32_t usable, bool override);
     void ReleaseEntries(CQHSLBank* bank);
     QHSLResult UnloadBankCall(CQHSLBank* bank);
+    // Takes every entry of the bank out (its voices end first) after checking the header the walk needs;
+    // the caller holds the API lock and the bank lock. -4 for null, -52 or -54 for the header.
+    QHSLResult RemoveBankEntries(CQHSLBank* bank);
     QHSLResult MakeDataBuffer(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap, bool bankHeap);
     // Tells the release callback, destroys and frees a reader object out of the list.
     void DestroyReaderObject(CQHSLReaderObject* reader);

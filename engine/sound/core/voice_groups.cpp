@@ -353,7 +353,7 @@ QHSLResult CQHSLSystem::FadeVoiceGroup(std::uint32_t handle, float time, bool ou
     QHSLResult result = handle == 0 ? kQHSLNoSuchObject : !IsTime(time) ? kQHSLBadArgument : kQHSLOk;
     if (result == kQHSLOk) {
         result = ForGroupMembers(handle, [&](CQHSLVoice& v) {
-            RequestFade(v.blocks[0], out, time);
+            (out ? RequestFadeOut : RequestFadeIn)(v.blocks[0], time);
             return kQHSLOk;
         });
     }

@@ -115,6 +115,12 @@ inline void RequestFade(QHSLVoiceParamBlock& block, bool out, float time) {
     block.dirty |= out ? kQHSLVoiceChangeFadeOut : kQHSLVoiceChangeFadeIn;
     block.fadeTime = time;
 }
+inline void RequestFadeOut(QHSLVoiceParamBlock& block, float time) {
+    RequestFade(block, true, time);
+}
+inline void RequestFadeIn(QHSLVoiceParamBlock& block, float time) {
+    RequestFade(block, false, time);
+}
 
 // Modes 1 (at once) and every fading mode with time 0 are immediate; 0 and 6 never; a fading mode needs a
 // time of 0 or more.

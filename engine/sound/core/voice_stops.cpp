@@ -152,7 +152,7 @@ QHSLResult CQHSLSystem::FadeVoice(std::uint32_t handle, float time, bool out) {
         if (voice == nullptr) {
             result = kQHSLNoSuchObject;
         } else {
-            RequestFade(voice->blocks[0], out, time);
+            (out ? RequestFadeOut : RequestFadeIn)(voice->blocks[0], time);
         }
     }
     ReportCall(out ? 94 : 95, {Word(handle), Bits(time)}, result);
@@ -177,7 +177,7 @@ QHSLResult CQHSLSystem::FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask,
                 for (CQHSLVoice* voice = list->Head(); voice != nullptr; voice = voice->listLinks.next) {
                     if ((voice->stateFlags & kQHSLVoiceChild) == 0 &&
                         QHSLVoiceSelected(voice->selectionMask, mode, mask)) {
-                        RequestFade(voice->blocks[0], out, time);
+                        (out ? RequestFadeOut : RequestFadeIn)(voice->blocks[0], time);
                     }
                 }
             }
