@@ -499,6 +499,12 @@ public:
     QHSLResult StartUpdateThread();
     // Sets the quit byte, wakes the thread and joins it; -27 when none ran.
     QHSLResult StopUpdateThread();
+    // Slot 3: replaces the main bank with a copy of the image (or, without one, files the current one again)
+    // while the system runs: the update thread is held at a block boundary, every voice goes (kept handles
+    // included), the old main bank is released, the new one is copied into the bank heap and filed, and the
+    // mixer thread starts again. -51 when the copy has no room (the old main bank is gone already); a header
+    // the loader refuses gives its result; 0 without any main bank.
+    QHSLResult ApplyConfigurationBank(const void* image, std::uint32_t length) override;
     // Slot 21: the host's update once a frame. Voices queued since the last update are started; starting
     // builds their track nodes, which the effects half owns and which are not built, so each ends as a voice
     // that could not start (monitor entry 13, reason 4; 3 while suspended) and waits in its ended-voice list
@@ -804,6 +810,10 @@ private:
     // Takes every entry of the bank out (its voices end first) after checking the header the walk needs;
     // the caller holds the API lock and the bank lock. -4 for null, -52 or -54 for the header.
     QHSLResult RemoveBankEntries(CQHSLBank* bank);
+    // Every voice ended and disposed of, the mixer thread stopped: nothing runs on the old configuration.
+    QHSLResult ResetRunningState();
+    // Takes the main bank's entries out when filed, destroys it and frees its block.
+    QHSLResult ReleaseMainBank();
     QHSLResult MakeDataBuffer(std::uint32_t size, CQHSLBank** out, IQHSLHeap* heap, bool bankHeap);
     // Tells the release callback, destroys and frees a reader object out of the list.
     void DestroyReaderObject(CQHSLReaderObject* reader);
@@ -864,6 +874,7 @@ private:
     plat::CEvent m_endBlock{true, false};
     plat::CEvent m_callbackDone{true, false};
     std::atomic<std::uint8_t> m_blocking{0};
+    std::atomic<std::uint8_t> m_parked{0}; // the update thread waits at the block boundary
     std::atomic<std::uint8_t> m_quit{0};
     mutable plat::CCriticalSection m_callbackLock;
     QHSLEventCallback m_callback = nullptr;

@@ -263,6 +263,8 @@ public:
     // Slot 21: the host's update once a frame; slot 172: the live voices in order.
     virtual QHSLResult Update() = 0;
     virtual QHSLResult NextInstance(std::uint32_t previous, std::uint32_t* out) = 0;
+    // Slot 3: replaces (or files again) the main bank while the system runs.
+    virtual QHSLResult ApplyConfigurationBank(const void* image, std::uint32_t length) = 0;
     // Slot 4: takes the high level down (voices ended, the mixer thread stopped) without destroying it.
     virtual QHSLResult Suspend() = 0;
     // Slots 5 to 7: reader objects over a block or around the caller's reader.

@@ -3,6 +3,7 @@
 // callback installation.
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "engine/sound/core/system.h"
 #include "engine/sound/core/thread.h"
@@ -63,6 +64,11 @@ bool CQHSLSystem::WaitForBlockBoundary(std::uint32_t milliseconds) {
 void CQHSLSystem::EndBlockBoundary() {
     m_blocking.store(0, std::memory_order_release);
     m_endBlock.Set();
+    // A hold that follows at once resets the end event: the thread must be off the boundary before that,
+    // or it would miss this release and stay parked.
+    while (m_parked.load(std::memory_order_acquire) != 0) {
+        std::this_thread::yield();
+    }
 }
 
 void CQHSLSystem::SetPassStartHook(void (*hook)(void*, IQHSLMonitor*), void* context) {
@@ -112,8 +118,10 @@ std::int32_t CQHSLSystem::UpdateThreadMain(void* context) {
     auto* system = static_cast<CQHSLSystem*>(context);
     for (;;) {
         if (system->m_blocking.load(std::memory_order_acquire) != 0) {
+            system->m_parked.store(1, std::memory_order_release);
             system->m_beginBlock.Set();
             system->m_endBlock.Wait(plat::kInfinite);
+            system->m_parked.store(0, std::memory_order_release);
         }
         system->m_updateEvent.Wait(plat::kInfinite);
         if (system->m_quit.load(std::memory_order_acquire) != 0) {
