@@ -803,7 +803,9 @@ void SoundBankSeeds() {
         return bytes;
     };
     CQHSRChunk single(kQHSRChunkSoundA, 56);
-    single.Word(8, 5).Word(12, (1u << 8) | (1u << 9)).Word(40, single.Append(StoredBankName("seed", true, 9)));
+    single.Word(8, 5)
+        .Word(12, (1u << 8) | (1u << 9))
+        .Word(40, single.Append(StoredBankName("seed", true, 9)));
     single.Array(48, 52, {single.Append(words({0x44, 0, 16, 4, 0x64636261}))});
     CQHSRChunk items(kQHSRChunkSoundVariant, 68);
     items.Word(8, 6).Array(48, 52,

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every sound entry the walk finds, through each query that reads its chunk.
             qhgl::QHSLBankEntryInfo info{};
             qhgl::QHSLBankCursor cursor = nullptr;
-            for (int guard = 0; guard < 256 && qhgl::GetNextBankEntry(bank->Image(), bank->ImageLength(), &info,
-                                                                       &cursor) == qhgl::kQHSLOk;
+            for (int guard = 0; guard < 256 && qhgl::GetNextBankEntry(bank->Image(), bank->ImageLength(),
+                                                                      &info, &cursor) == qhgl::kQHSLOk;
                  ++guard) {
                 const std::uint32_t id = info.id;
                 qhgl::QHSLBankEntryInfo out{};
