@@ -10,6 +10,7 @@
 #include "engine/core/debug_log.h"
 #include "engine/core/math/math.h"
 #include "engine/physics/cloth/cloth_noise.h"
+#include "engine/physics/cloth/shape_contact.h"
 
 namespace qhgl {
 
@@ -289,6 +290,7 @@ EChainBuildError CClothChainController::Build(const S_CLOTH_CHAIN_PARAM& p) {
     try {
         m_joints.assign(n, S_CLOTH_CHAIN_JOINT{});
         m_forces.assign(n, S_CLOTH_CHAIN_FORCE{});
+        m_contacts.assign(n, S_CLOTH_CONTACT{});
         m_locals.assign(p.jointLocals, p.jointLocals + n);
     } catch (...) {
         return EChainBuildError::OutOfMemory;
@@ -430,6 +432,9 @@ void CClothChainController::StepFixedRate(float dt, const S_CLOTH_FRAME_INPUT* f
     if (TracksAnchor()) {
         TrackAnchor(static_cast<float>(steps) * h, frameInput);
     }
+    const u32 colliders =
+        PrepareColliders(static_cast<float>(steps) * h,
+                         steps > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(steps), frameInput);
     S_VECTOR4 tipTarget = TipPosition();
     S_MATRIX anchor = MatrixIdentity();
     if (Anchored()) {
@@ -437,7 +442,7 @@ void CClothChainController::StepFixedRate(float dt, const S_CLOTH_FRAME_INPUT* f
         anchor = MatrixMultiply(MatrixMultiply(m_tipSlot, &anchorWorld), &GetRootInverse());
     }
     for (u64 s = 0; s < steps; ++s) {
-        Step(&inertia, h, tipTarget, anchor);
+        Step(&inertia, h, &tipTarget, anchor, colliders);
         if (!Anchored()) {
             tipTarget = TipPosition();
         }
@@ -446,8 +451,8 @@ void CClothChainController::StepFixedRate(float dt, const S_CLOTH_FRAME_INPUT* f
     OrthonormalizeJoints();
 }
 
-void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, const S_VECTOR4& tipTarget,
-                                 const S_MATRIX& anchor) {
+void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, S_VECTOR4* tipTarget,
+                                 const S_MATRIX& anchor, u32 colliders) {
     bool overStretched = false;
     for (const S_CLOTH_CHAIN_JOINT& j : m_joints) {
         overStretched = overStretched || j.length > stretchFactor * j.restLength;
@@ -463,7 +468,7 @@ void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, const S_VECT
         if (Anchored()) {
             UpdateChainJointStates(h);
         } else {
-            RelaxChainTowards(tipTarget);
+            RelaxChainTowards(*tipTarget);
         }
     } else {
         simTime += h;
@@ -482,7 +487,111 @@ void CClothChainController::Step(S_CLOTH_INERTIA* inertia, float h, const S_VECT
         IntegrateVelocities(h);
         UpdateChainJointStates(h);
     }
-    PropagateChain(tipTarget, h);
+    if (colliders > 0) {
+        CollideChainJoints(colliders, h, tipTarget);
+    }
+    PropagateChain(*tipTarget, h);
+    FinishChainStep();
+}
+
+u32 CClothChainController::PrepareColliders(float duration, u32 steps,
+                                            const S_CLOTH_FRAME_INPUT* frameInput) {
+    if (!HasEnabledCollider()) {
+        return 0;
+    }
+    const u32 count = GetColliderCount();
+    if (m_colliderSteps.size() < count) {
+        try {
+            m_colliderSteps.resize(count);
+        } catch (const std::bad_alloc&) {
+            return 0; // this update runs without colliders rather than not at all
+        }
+    }
+    BuildColliderSteps(m_colliderSteps.data(), duration, steps, frameInput);
+    return count;
+}
+
+void CClothChainController::CollideChainJoints(u32 colliders, float h, S_VECTOR4* tipTarget) {
+    const u32 count = static_cast<u32>(m_joints.size());
+    const u32 tested = Anchored() ? count - 1 : count;
+    // The tip of joint i is the next joint's position, the end target for the last.
+    const auto tipOf = [&](u32 i) -> S_VECTOR4& {
+        return i + 1 < count ? m_joints[i + 1].frame.r[3] : *tipTarget;
+    };
+    for (u32 i = 0; i < count; ++i) {
+        m_contacts[i].point = S_VECTOR4{};
+    }
+    for (u32 c = 0; c < colliders; ++c) {
+        S_CLOTH_COLLIDER_STEP& record = m_colliderSteps[c];
+        if (record.rate < 0.0f) {
+            continue;
+        }
+        AdvanceColliderStep(&record);
+        if (!HasShapeTest(record.shapeKind)) {
+            continue;
+        }
+        for (u32 i = 0; i < tested; ++i) {
+            S_CLOTH_CONTACT& contact = m_contacts[i];
+            // A tip already put on one surface is tested from there against the next shape.
+            S_VECTOR4 moved = contact.point;
+            if (moved.w == 0.0f) {
+                moved = Add(tipOf(i), Mul(Dir(m_joints[i].velocity), h));
+                moved.w = 1.0f;
+            }
+            CollideShape(&contact, moved, contactSlide, record);
+        }
+    }
+    for (u32 i = 0; i < tested; ++i) {
+        const S_CLOTH_CONTACT& contact = m_contacts[i];
+        if (contact.point.w == 0.0f) {
+            continue;
+        }
+        S_VECTOR4 start = Sub(contact.point, contact.carried);
+        start.w = 1.0f;
+        tipOf(i) = start;
+        m_joints[i].velocity = Mul(Dir(contact.carried), 1.0f / h);
+    }
+}
+
+void CClothChainController::PushJointsOutOfColliders(u32 colliders, S_VECTOR4* tipTarget) {
+    const u32 count = static_cast<u32>(m_joints.size());
+    bool moved = false;
+    for (u32 c = 0; c < colliders; ++c) {
+        S_CLOTH_COLLIDER_STEP& record = m_colliderSteps[c];
+        if (record.rate < 0.0f) {
+            continue;
+        }
+        AdvanceColliderStep(&record);
+        if (!HasShapeTest(record.shapeKind)) {
+            continue;
+        }
+        // Joint 0 sits on the root joint and stays; the others and a free chain's end point are pushed.
+        for (u32 i = 1; i < count; ++i) {
+            moved = PushPointOutOfShape(&m_joints[i].frame.r[3], record) || moved;
+        }
+        if (!Anchored()) {
+            moved = PushPointOutOfShape(tipTarget, record) || moved;
+        }
+    }
+    if (!moved) {
+        return;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        S_CLOTH_CHAIN_JOINT& j = m_joints[i];
+        if (i + 1 < count) {
+            AimJoint(&j, m_joints[i + 1].frame.r[3]);
+        } else if (!Anchored()) {
+            AimJoint(&j, *tipTarget);
+        }
+        RefreshInverse(&j);
+    }
+}
+
+void CClothChainController::FinishChainStep() {
+    // The collider phase moved tips (the next joints' positions) after their own frames were inverted.
+    for (S_CLOTH_CHAIN_JOINT& j : m_joints) {
+        RefreshInverse(&j);
+    }
 }
 
 void CClothChainController::ApplyExternalForces(const S_CLOTH_INERTIA& inertia) {
@@ -699,12 +808,22 @@ void CClothChainController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fr
     SetSettling();
     RestartRoot(frameInput);
     PlaceAtRest();
+    if (collidersOn != 0) {
+        S_VECTOR4 end = TipPosition();
+        PushJointsOutOfColliders(PrepareColliders(1.0f, 1, frameInput), &end);
+    }
     if (TracksAnchor()) {
         const S_MATRIX anchor = AnchorWorld(frameInput);
-        const S_VECTOR4 target = Point(Point(m_tipSlot.r[3], anchor), GetRootInverse());
+        S_VECTOR4 target = Point(Point(m_tipSlot.r[3], anchor), GetRootInverse());
         AimJoint(&m_joints.back(), target);
         RefreshInverse(&m_joints.back());
         UpdateChainJointStates(1.0f);
+        if (collidersOn != 0) {
+            const u32 colliders = PrepareColliders(1.0f, 1, frameInput);
+            if (colliders > 0) {
+                CollideChainJoints(colliders, 1.0f, &target);
+            }
+        }
         const u32 last = static_cast<u32>(m_joints.size()) - 1;
         for (u32 i = 0; i < last; ++i) {
             S_VECTOR4 c = m_joints[i + 1].frame.r[3];

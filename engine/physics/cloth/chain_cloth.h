@@ -8,7 +8,9 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/physics/cloth/capsule_contact.h"
 #include "engine/physics/cloth/cloth_controller.h"
+#include "engine/physics/cloth/collider_step.h"
 
 namespace qhgl {
 
@@ -148,7 +150,7 @@ private:
     S_MATRIX AnchorWorld(const S_CLOTH_FRAME_INPUT* frameInput) const;
     void PlaceAtRest();
     void StepFixedRate(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
-    void Step(S_CLOTH_INERTIA* inertia, float h, const S_VECTOR4& tipTarget, const S_MATRIX& anchor);
+    void Step(S_CLOTH_INERTIA* inertia, float h, S_VECTOR4* tipTarget, const S_MATRIX& anchor, u32 colliders);
     void ApplyExternalForces(const S_CLOTH_INERTIA& inertia);
     void ApplySwingLimits();
     void BendChainJoints(float h);
@@ -160,6 +162,20 @@ private:
     void AdvanceJoint(u32 i, S_VECTOR4* c, float h);
     void Twist(S_CLOTH_CHAIN_JOINT* joint, float angle) const;
     void OrthonormalizeJoints();
+    // Collider step records for an update of `steps` sub-steps over `duration`; the number built (0 without
+    // an enabled collider or when the records could not be had).
+    u32 PrepareColliders(float duration, u32 steps, const S_CLOTH_FRAME_INPUT* frameInput);
+    // One sub-step's collider phase: every joint's tip as the step would move it (the end target for the
+    // last joint of a free chain; an anchored last joint is not tested) against the box, sphere,
+    // frame-capsule and plane colliders. A tip in contact starts from the contact point less the shape's
+    // carried displacement and takes that displacement as its velocity, so the propagation lands it on the
+    // surface.
+    void CollideChainJoints(u32 colliders, float h, S_VECTOR4* tipTarget);
+    // At a reset: each enabled record advanced to the current pose, the joints (and a free chain's end
+    // point) pushed out of those colliders and the segments aimed again.
+    void PushJointsOutOfColliders(u32 colliders, S_VECTOR4* tipTarget);
+    // The end of a step: the inverses the collider phase and the propagation left behind are refreshed.
+    void FinishChainStep();
     void Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fromRequest);
     bool StateIsFinite() const;
 
@@ -170,6 +186,8 @@ private:
     std::vector<S_CLOTH_SWING_LIMIT> m_limits;
     std::vector<S_MATRIX> m_restRelatives; // empty without a kept rest shape
     std::vector<S_MATRIX> m_locals;
+    std::vector<S_CLOTH_COLLIDER_STEP> m_colliderSteps;
+    std::vector<S_CLOTH_CONTACT> m_contacts; // one per joint
     S_MATRIX m_tipSlot;
     S_MATRIX m_restRootInverse; // inverse of joint 0's rest frame
     u32 m_nonFiniteResets = 0;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/core/math/math.h"
+#include "engine/physics/cloth/shape_contact.h"
 #include "testing/core/test_allocator.h"
 
 namespace qhgl {
@@ -190,6 +192,81 @@ TEST(ClothChainControllerTest, AnAnchoredTipFollowsItsAnchor) {
     const s16 slots[8] = {-1, 0, 1, 2, 3, -1, -1, -1};
     c->WriteBack(palette.data(), slots, 8);
     EXPECT_EQ(palette[3].r[3].x, c->GetJoints()[3].frame.r[3].x);
+    c->Release();
+}
+
+TEST(ClothChainControllerTest, CollidersHoldTheJointsOut) {
+    // The chain falls from the horizontal onto a collider below its root; every tip ends outside it. The
+    // same chain without the collider ends inside, so the test sees the contact at work.
+    struct S_CASE {
+        u32 kind;
+        S_VECTOR4 dimensions;
+        S_VECTOR4 at;
+    };
+    const S_CASE cases[] = {
+        {kClothColliderPlane, {}, {0.0f, -12.0f, 0.0f, 1.0f}},
+        {kClothColliderSphere, {8.0f, 0.0f, 0.0f, 0.0f}, {3.0f, -20.0f, 0.0f, 1.0f}},
+        {kClothColliderBox, {10.0f, 4.0f, 10.0f, 0.0f}, {2.0f, -20.0f, 0.0f, 1.0f}},
+        {kClothColliderFrameCapsule, {5.0f, 20.0f, 0.0f, 0.0f}, {2.0f, -20.0f, 0.0f, 1.0f}},
+    };
+    for (const S_CASE& c : cases) {
+        S_CLOTH_SHAPE_RECORD shape{};
+        shape.kind = c.kind;
+        shape.dimensions = c.dimensions;
+        shape.local = MatrixIdentity();
+        shape.local.r[3] = c.at;
+        CPosedModel model;
+        const auto deepest = [&](CClothChainController* chain) {
+            float depth = 0.0f;
+            for (u32 i = 1; i <= chain->GetJointCount(); ++i) {
+                const S_VECTOR4 p =
+                    i < chain->GetJointCount() ? chain->GetJoints()[i].frame.r[3] : chain->TipPosition();
+                S_VECTOR4 local = Vector4Subtract(p, c.at);
+                local.w = 1.0f;
+                S_VECTOR4 surface;
+                S_VECTOR4 normal;
+                if (ShapeSurface(c.kind, c.dimensions, local, &surface, &normal)) {
+                    depth = std::max(depth, Vector3Length(Vector4Subtract(surface, local)));
+                }
+            }
+            return depth;
+        };
+        Chain free;
+        CClothChainController* open = free.Build(&model);
+        ASSERT_NE(open, nullptr);
+        Simulate(open, 1.0f / 60.0f, 8.0f);
+        EXPECT_GT(deepest(open), 1.0f) << c.kind;
+        open->Release();
+
+        Chain held;
+        CClothChainController* chain = held.Build(&model);
+        ASSERT_NE(chain, nullptr);
+        ASSERT_NE(chain->AddCollider(&shape, &model), nullptr);
+        Simulate(chain, 1.0f / 60.0f, 8.0f);
+        EXPECT_LT(deepest(chain), 0.5f) << c.kind;
+        EXPECT_EQ(chain->GetNonFiniteResets(), 0u);
+        chain->Release();
+    }
+}
+
+TEST(ClothChainControllerTest, AResetPushesTheJointsOutOfColliders) {
+    // A box around the second joint of the straight rest chain: the first update resets, pushes the joint
+    // out through the nearest face and aims the segments at the moved joints.
+    Chain chain(4);
+    CPosedModel model;
+    S_CLOTH_SHAPE_RECORD shape{};
+    shape.kind = kClothColliderBox;
+    shape.dimensions = S_VECTOR4{3.0f, 2.0f, 3.0f, 0.0f};
+    shape.local = MatrixIdentity();
+    shape.local.r[3] = S_VECTOR4{5.0f, 1.0f, 0.0f, 1.0f};
+    CClothChainController* c = chain.Build(&model);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->AddCollider(&shape, &model), nullptr);
+    c->Update(1.0f / 60.0f, nullptr);
+    const S_CLOTH_CHAIN_JOINT& pushed = c->GetJoints()[1];
+    EXPECT_NEAR(pushed.frame.r[3].y, -1.0f, 1e-4f);
+    const S_VECTOR4 toPushed = Vector4Subtract(pushed.frame.r[3], c->GetJoints()[0].frame.r[3]);
+    EXPECT_NEAR(Vector3Dot(c->GetJoints()[0].frame.r[0], toPushed), Vector3Length(toPushed), 1e-3f);
     c->Release();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/debug_log.h"
 #include "engine/core/math/math.h"
 #include "engine/physics/cloth/cloth_noise.h"
+#include "engine/physics/cloth/shape_contact.h"
 
 namespace qhgl {
 
@@ -992,8 +993,15 @@ float CClothNodeController::NodeStiffnessFactor(s32 node) const {
 void CClothNodeController::PushNodesOutOfColliders(u32 colliders) {
     for (u32 c = 0; c < colliders; ++c) {
         S_CLOTH_COLLIDER_STEP& record = m_colliderSteps[c];
-        if (record.rate >= 0.0f) {
-            AdvanceColliderStep(&record);
+        if (record.rate < 0.0f) {
+            continue;
+        }
+        AdvanceColliderStep(&record);
+        // The capsule has no push-out: its contact in the first steps takes the nodes out.
+        if (HasShapeTest(record.shapeKind)) {
+            for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+                PushPointOutOfShape(&m_current[i], record);
+            }
         }
     }
 }
@@ -1010,13 +1018,18 @@ void CClothNodeController::CollideNodes(u32 colliders) {
             continue;
         }
         AdvanceColliderStep(&record);
-        // Only capsules have a contact test in this build; other kinds are carried along and not tested.
-        if (record.shapeKind != kClothColliderCapsule) {
-            continue;
-        }
-        for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
-            if (m_contacts[i].point.w == 0.0f) {
-                CollideCapsule(&m_contacts[i], p[i], predicted[i], contactSlide, record);
+        if (record.shapeKind == kClothColliderCapsule) {
+            for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+                if (m_contacts[i].point.w == 0.0f) {
+                    CollideCapsule(&m_contacts[i], p[i], predicted[i], contactSlide, record);
+                }
+            }
+        } else if (HasShapeTest(record.shapeKind)) {
+            // Every node is tested; one already put on a surface is tested from there.
+            for (u32 i = m_fixedCount; i < m_nodeCount; ++i) {
+                S_CLOTH_CONTACT& contact = m_contacts[i];
+                CollideShape(&contact, contact.point.w != 0.0f ? contact.point : predicted[i], contactSlide,
+                             record);
             }
         }
     }
