@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math/math.h"
+#include "engine/physics/cloth/shape_contact.h"
 #include "testing/core/test_allocator.h"
 
 namespace qhgl {
@@ -191,6 +192,51 @@ TEST(ClothNodeControllerTest, CapsuleHoldsHangingNodesOut) {
     // Without the capsule the middle would sag far below the capsule's top (-8).
     EXPECT_GT(lowestNearMiddle, -8.5f);
     cloth->Release();
+}
+
+TEST(ClothNodeControllerTest, ShapesWithPointTestsHoldHangingNodesOut) {
+    // The chain hung at both ends sags onto a plane, a sphere and a box under its middle.
+    struct S_CASE {
+        u32 kind;
+        S_VECTOR4 dimensions;
+        S_VECTOR4 at;
+    };
+    const S_CASE cases[] = {
+        {kClothColliderPlane, {}, {0.0f, -8.0f, 0.0f, 1.0f}},
+        {kClothColliderSphere, {6.0f, 0.0f, 0.0f, 0.0f}, {0.0f, -14.0f, 0.0f, 1.0f}},
+        {kClothColliderBox, {6.0f, 6.0f, 6.0f, 0.0f}, {0.0f, -14.0f, 0.0f, 1.0f}},
+    };
+    for (const S_CASE& c : cases) {
+        test::CTestAllocator allocator;
+        ChainRig rig(19, 40.0f, 5.0f, true);
+        CClothNodeController* cloth = Build(rig.param, &allocator);
+        ASSERT_NE(cloth, nullptr);
+        CStillModel model;
+        S_CLOTH_SHAPE_RECORD shape{};
+        shape.kind = c.kind;
+        shape.dimensions = c.dimensions;
+        shape.local = MatrixIdentity();
+        shape.local.r[3] = c.at;
+        ASSERT_NE(cloth->AddCollider(&shape, &model), nullptr);
+        RunFor(cloth, 6.0f, 60.0f);
+        const S_VECTOR4* p = cloth->GetPositions();
+        float lowestNearMiddle = 0.0f;
+        for (u32 i = 2; i < rig.param.nodeCount; ++i) {
+            S_VECTOR4 local = Vector4Subtract(p[i], c.at);
+            local.w = 1.0f;
+            S_VECTOR4 surface;
+            S_VECTOR4 normal;
+            if (ShapeSurface(c.kind, c.dimensions, local, &surface, &normal)) {
+                EXPECT_LT(Vector3Length(Vector4Subtract(surface, local)), 0.05f) << c.kind << " node " << i;
+            }
+            if (std::fabs(p[i].x) < 3.0f) {
+                lowestNearMiddle = std::min(lowestNearMiddle, p[i].y);
+            }
+        }
+        EXPECT_GT(lowestNearMiddle, -8.5f) << c.kind;
+        EXPECT_EQ(cloth->GetNonFiniteResets(), 0u);
+        cloth->Release();
+    }
 }
 
 TEST(ClothNodeControllerTest, BadParametersAreRefusedWithAReason) {
