@@ -363,9 +363,11 @@ S_VECTOR4 CClothChainController::TipPosition() const {
     return e;
 }
 
-S_MATRIX CClothChainController::AnchorWorld(const S_CLOTH_FRAME_INPUT*) const {
-    // Frame records carry the root's and the colliders' matrices; the anchor is read from the model.
+S_MATRIX CClothChainController::AnchorWorld(const S_CLOTH_FRAME_INPUT* frameInput) const {
     S_MATRIX m = MatrixIdentity();
+    if (frameInput != nullptr && FrameJointMatrix(*frameInput, static_cast<u32>(m_anchorJoint), &m)) {
+        return m;
+    }
     if (ModelObject() != nullptr) {
         ModelObject()->GetJointMatrix(static_cast<u32>(m_anchorJoint), &m);
     }

@@ -334,13 +334,43 @@ void CClothController::RefreshWriterRecord() {
     record.colliderCount = m_colliderCount;
 }
 
-void CClothController::PublishFrameInput() {
+bool FrameJointMatrix(const S_CLOTH_FRAME_INPUT& record, u32 joint, S_MATRIX* out) {
+    const bool second = (joint & 0x80000000u) != 0;
+    const S_MATRIX* matrices = second ? record.secondJointMatrices : record.jointMatrices;
+    const s16* remap = second ? record.secondJointRemap : record.jointRemap;
+    const s32 remapCount = second ? record.secondRemapCount : record.remapCount;
+    const s32 paletteCount = second ? record.secondPaletteCount : record.paletteCount;
+    const u32 index = joint & 0x7FFFFFFFu;
+    if (matrices == nullptr || remap == nullptr || remapCount <= 0 || index >= static_cast<u32>(remapCount)) {
+        return false;
+    }
+    const s32 slot = remap[index];
+    if (slot < 0 || slot >= paletteCount) {
+        return false;
+    }
+    *out = AsAffine(matrices[slot]);
+    return true;
+}
+
+void CClothController::PublishFrameInput(const S_CLOTH_FRAME_SOURCE* source) {
     Enter();
     const u32 writer = m_locked ? (m_recordIndex & 1u) : 0u;
     if (m_locked) {
         m_recordIndex ^= 1u;
     }
     S_CLOTH_FRAME_INPUT& record = m_records[writer];
+    const S_CLOTH_FRAME_SOURCE none{};
+    const S_CLOTH_FRAME_SOURCE& from = source != nullptr ? *source : none;
+    // Counts past the signed range are outside data: such a table is left out rather than read wrapped.
+    const auto count = [](u32 n) { return n <= 0x7FFFFFFFu ? static_cast<s32>(n) : 0; };
+    record.jointMatrices = from.jointMatrices;
+    record.secondJointMatrices = from.secondJointMatrices;
+    record.paletteCount = count(from.paletteCount);
+    record.secondPaletteCount = from.secondJointMatrices != nullptr ? count(from.secondPaletteCount) : 0;
+    record.jointRemap = from.jointRemap;
+    record.secondJointRemap = from.secondJointRemap;
+    record.remapCount = count(from.remapCount);
+    record.secondRemapCount = from.secondJointRemap != nullptr ? count(from.secondRemapCount) : 0;
     record.rootMatrixAddress =
         m_modelObject != nullptr ? m_modelObject->GetJointMatrixPointer(m_rootJoint) : nullptr;
     for (u32 i = 0; i < m_colliderCount; ++i) {

@@ -38,10 +38,39 @@ struct alignas(16) S_CLOTH_COLLIDER {
 
 // The joint matrices one step reads, written on the main thread and read by the stepping thread.
 struct S_CLOTH_FRAME_INPUT {
+    // The joint world matrices of the model (and of its second model) as the part being stepped lays
+    // them out: a joint index goes through its remap table to a palette slot of the matrix array. Joint
+    // indexes with bit 31 set name the second model.
+    const S_MATRIX* jointMatrices;
+    const S_MATRIX* secondJointMatrices;
+    s32 paletteCount;
+    s32 secondPaletteCount;
+    const s16* jointRemap;
+    const s16* secondJointRemap;
+    s32 remapCount;
+    s32 secondRemapCount;
     const S_MATRIX* rootMatrixAddress;
     u32 colliderCount;
     const S_MATRIX** colliderMatrixAddress; // one per collider, in collider order
 };
+
+// What a frame record is filled from: the joint matrix arrays and the part tables (palette slot per joint
+// index) of the model and of its second model, each of which may be absent.
+struct S_CLOTH_FRAME_SOURCE {
+    const S_MATRIX* jointMatrices;
+    const S_MATRIX* secondJointMatrices;
+    u32 paletteCount;
+    u32 secondPaletteCount;
+    const s16* jointRemap;
+    const s16* secondJointRemap;
+    u32 remapCount;
+    u32 secondRemapCount;
+};
+
+// The world matrix of `joint` from the record's arrays (rows 0 to 2 with w 0, row 3 with w 1). False, with
+// `out` untouched, when the record has no arrays for that model or the joint has no palette slot in range:
+// the caller then asks the model object.
+bool FrameJointMatrix(const S_CLOTH_FRAME_INPUT& record, u32 joint, S_MATRIX* out);
 
 // The root's motion over one step, every vector in the root's local frame.
 struct alignas(16) S_CLOTH_INERTIA {
@@ -106,8 +135,9 @@ public:
     void RequestReset() { ChangeFlags(kClothResetPending, 0); }
     // Sets `flag` (re-anchor or scaled reset) together with the settle scale, locked.
     void RequestSettle(u32 flag, float scale);
-    // Fills the record the main thread writes next with the current joint matrix addresses.
-    void PublishFrameInput();
+    // Fills the record the main thread writes next with the current joint matrix addresses and, with a
+    // source, the joint matrix arrays and remap tables of the part being stepped.
+    void PublishFrameInput(const S_CLOTH_FRAME_SOURCE* source = nullptr);
     // The record the stepping thread reads next.
     const S_CLOTH_FRAME_INPUT* AcquireReadRecord();
 

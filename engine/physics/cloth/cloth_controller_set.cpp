@@ -421,17 +421,47 @@ void CClothControllerSet::UpdatePart(float dt) {
     }
 }
 
+namespace {
+
+// The part table of `part` in a model's data, or null when the model or the part is not there.
+const S_CLOTH_MODEL_PART* PartOf(const S_CLOTH_MODEL_SOURCE* source, s32 part) {
+    if (source == nullptr || source->modelData == nullptr || source->modelData->parts.parts == nullptr ||
+        part < 0 || static_cast<u32>(part) >= source->modelData->parts.partCount) {
+        return nullptr;
+    }
+    return &source->modelData->parts.parts[part];
+}
+
+} // namespace
+
 void CClothControllerSet::PublishFrameInput(s32 part) {
+    // The stepping thread reads the joints through the part's remap tables; the second model is stepped
+    // with its own current part.
+    S_CLOTH_FRAME_SOURCE frame{};
+    if (const S_CLOTH_MODEL_PART* p = PartOf(m_source, part); p != nullptr) {
+        frame.jointMatrices = m_source->jointMatrices;
+        frame.paletteCount = p->paletteCount;
+        frame.jointRemap = p->paletteSlots;
+        frame.remapCount = p->paletteSlots != nullptr ? p->jointCount : 0;
+    }
+    const S_CLOTH_MODEL_SOURCE* second = m_source != nullptr ? m_source->second : nullptr;
+    if (const S_CLOTH_MODEL_PART* p = PartOf(second, second != nullptr ? second->partIndex : -1);
+        p != nullptr) {
+        frame.secondJointMatrices = second->jointMatrices;
+        frame.secondPaletteCount = p->paletteCount;
+        frame.secondJointRemap = p->paletteSlots;
+        frame.secondRemapCount = p->paletteSlots != nullptr ? p->jointCount : 0;
+    }
     for (u32 i = 0; i < m_nodeCount; ++i) {
         CClothNodeController* c = m_nodeControllers[i];
         if (c != nullptr && TakesPart(*c, part)) {
-            c->PublishFrameInput();
+            c->PublishFrameInput(&frame);
         }
     }
     for (u32 i = 0; i < m_chainCount; ++i) {
         CClothChainController* c = m_chainControllers[i];
         if (c != nullptr && TakesPart(*c, part)) {
-            c->PublishFrameInput();
+            c->PublishFrameInput(&frame);
         }
     }
 }

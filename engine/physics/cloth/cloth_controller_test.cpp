@@ -281,5 +281,49 @@ TEST(ClothControllerTest, FrameFromAxesKeepsZAndTheTranslation) {
     EXPECT_FLOAT_EQ(m.r[3].w, 1.0f);
 }
 
+TEST(ClothControllerTest, FrameJointMatrixGoesThroughTheRemapTables) {
+    S_MATRIX first[2] = {MatrixIdentity(), MatrixIdentity()};
+    S_MATRIX second[1] = {MatrixIdentity()};
+    first[1].r[3] = S_VECTOR4{1.0f, 2.0f, 3.0f, 7.0f}; // w is forced back to 1
+    second[0].r[3] = S_VECTOR4{9.0f, 0.0f, 0.0f, 1.0f};
+    const s16 remap[4] = {1, -1, 5, 0};
+    const s16 secondRemap[1] = {0};
+    S_CLOTH_FRAME_INPUT record{};
+    record.jointMatrices = first;
+    record.paletteCount = 2;
+    record.jointRemap = remap;
+    record.remapCount = 4;
+    record.secondJointMatrices = second;
+    record.secondPaletteCount = 1;
+    record.secondJointRemap = secondRemap;
+    record.secondRemapCount = 1;
+    struct S_CASE {
+        u32 joint;
+        bool found;
+        float x;
+    };
+    const S_CASE cases[] = {
+        {0, true, 1.0f},           // slot 1
+        {3, true, 0.0f},           // slot 0
+        {1, false, 0.0f},          // no slot
+        {2, false, 0.0f},          // a slot past the palette
+        {4, false, 0.0f},          // past the remap table
+        {0x80000000u, true, 9.0f}, // the second model
+        {0x80000001u, false, 0.0f},
+    };
+    for (const S_CASE& c : cases) {
+        S_MATRIX out = MatrixIdentity();
+        out.r[3].x = -1.0f;
+        ASSERT_EQ(FrameJointMatrix(record, c.joint, &out), c.found) << c.joint;
+        EXPECT_EQ(out.r[3].x, c.found ? c.x : -1.0f) << c.joint;
+        if (c.found) {
+            EXPECT_EQ(out.r[3].w, 1.0f);
+        }
+    }
+    record.secondJointMatrices = nullptr;
+    S_MATRIX out;
+    EXPECT_FALSE(FrameJointMatrix(record, 0x80000000u, &out));
+}
+
 } // namespace
 } // namespace qhgl

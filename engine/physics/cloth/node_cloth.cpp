@@ -700,19 +700,40 @@ bool CClothNodeController::StateIsFinite() const {
     return true;
 }
 
-bool CClothNodeController::SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals) {
+bool CClothNodeController::SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals,
+                                          const S_CLOTH_FRAME_INPUT* frameInput) {
     const IModelAttachment* model = ModelObject();
-    if (m_skins.empty() || model == nullptr) {
+    const bool fromRecord =
+        frameInput != nullptr && frameInput->rootMatrixAddress != nullptr &&
+        (frameInput->jointMatrices != nullptr || frameInput->secondJointMatrices != nullptr);
+    if (m_skins.empty() || (model == nullptr && !fromRecord)) {
         return false;
     }
-    // The palette: inverse bind x the joint's world matrix x the root's inverse (row vectors).
-    S_MATRIX rootInverse;
-    model->GetJointInverseMatrix(RootJoint(), &rootInverse);
+    // The palette: inverse bind x the joint's world matrix x the root's inverse (row vectors). A frame
+    // record's arrays are read where they hold the joint; the model object answers the rest.
+    S_MATRIX rootInverse = MatrixIdentity();
+    if (fromRecord) {
+        S_MATRIX root = *frameInput->rootMatrixAddress;
+        root.r[0].w = root.r[1].w = root.r[2].w = 0.0f;
+        root.r[3].w = 1.0f;
+        if (!MatrixInverseAffine(&rootInverse, &root)) {
+            rootInverse = MatrixIdentity();
+        }
+    } else {
+        model->GetJointInverseMatrix(RootJoint(), &rootInverse);
+    }
     for (size_t e = 0; e < m_boneEntries.size(); ++e) {
         const S_CLOTH_BONE_ENTRY& entry = m_boneEntries[e];
+        const S_MATRIX& inverseBind = m_inverseBinds[entry.bone & 0x7FFFFFFF];
         S_MATRIX boneWorld;
-        model->MultiplyByJointMatrix(static_cast<u32>(entry.joint), &m_inverseBinds[entry.bone & 0x7FFFFFFF],
-                                     &boneWorld);
+        S_MATRIX joint;
+        if (fromRecord && FrameJointMatrix(*frameInput, static_cast<u32>(entry.joint), &joint)) {
+            boneWorld = MatrixMultiply(inverseBind, &joint);
+        } else if (model != nullptr) {
+            model->MultiplyByJointMatrix(static_cast<u32>(entry.joint), &inverseBind, &boneWorld);
+        } else {
+            return false; // neither source knows the joint: the fixed nodes keep their place
+        }
         m_palette[e] = MatrixMultiply(boneWorld, &rootInverse);
     }
     for (u32 i = 0; i < m_fixedCount; ++i) {
@@ -738,9 +759,9 @@ bool CClothNodeController::SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* ou
     return true;
 }
 
-void CClothNodeController::SkinFixedNodes(float dt) {
+void CClothNodeController::SkinFixedNodes(float dt, const S_CLOTH_FRAME_INPUT* frameInput) {
     // Without skinning the fixed nodes keep their rest place in the root's frame.
-    const bool skinned = SkinFixedNodes(m_skinned.data(), m_normals.data());
+    const bool skinned = SkinFixedNodes(m_skinned.data(), m_normals.data(), frameInput);
     for (u32 i = 0; i < m_fixedCount; ++i) {
         const S_VECTOR4 p = skinned ? m_skinned[i] : m_rest[i];
         const S_VECTOR4 at{p.x, p.y, p.z, 1.0f};
@@ -760,7 +781,7 @@ void CClothNodeController::Update(float dt, const S_CLOTH_FRAME_INPUT* frameInpu
     } else if ((GetFlags() & kClothResetPending) != 0) {
         Reset(frameInput, false, dt);
     } else {
-        SkinFixedNodes(dt);
+        SkinFixedNodes(dt, frameInput);
         if (updateMode == 0) {
             TrackRootVelocity(dt, frameInput);
         } else if (updateMode == 1) {
@@ -1051,7 +1072,7 @@ void CClothNodeController::Reset(const S_CLOTH_FRAME_INPUT* frameInput, bool fro
     RestartRoot(frameInput);
     PlaceAtRest();
     // The fixed nodes are skinned straight into place (no velocity), their normals into the scratch.
-    if (SkinFixedNodes(m_skinned.data(), m_normals.data())) {
+    if (SkinFixedNodes(m_skinned.data(), m_normals.data(), frameInput)) {
         for (u32 i = 0; i < m_fixedCount; ++i) {
             m_current[i] = S_VECTOR4{m_skinned[i].x, m_skinned[i].y, m_skinned[i].z, 1.0f};
         }

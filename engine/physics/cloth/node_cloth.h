@@ -241,10 +241,12 @@ private:
                          bool locked);
 
     EClothBuildError Build(const S_CLOTH_NODE_PARAM& param);
-    void SkinFixedNodes(float dt);
-    // Positions and normals of the fixed nodes in the root's frame through the bone palette; false (nothing
-    // written) without skins, a bone list or a model object.
-    bool SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals);
+    void SkinFixedNodes(float dt, const S_CLOTH_FRAME_INPUT* frameInput);
+    // Positions and normals of the fixed nodes in the root's frame through the bone palette, the joints read
+    // from the frame record's arrays where it has them; false (nothing written) without skins, a bone list
+    // or a source of joint matrices.
+    bool SkinFixedNodes(S_VECTOR4* outPositions, S_VECTOR4* outNormals,
+                        const S_CLOTH_FRAME_INPUT* frameInput);
     void CalcFreeNodeNormals();
     void InitBendSpring(s32 a, s32 b, s32 mid, float stiffness);
     void AddQuadSpring(s32 i, float stiffness);

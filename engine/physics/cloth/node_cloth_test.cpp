@@ -648,5 +648,39 @@ TEST(ClothNodeControllerTest, FixedNodesFollowTheirBonesByWeight) {
     EXPECT_EQ(error, EClothBuildError::BadSkin);
 }
 
+TEST(ClothNodeControllerTest, FixedNodesSkinFromTheFrameRecordsArrays) {
+    // The model object's matrices are stale; the published record's arrays, through the part's remap
+    // table, hold the pose the fixed nodes must follow.
+    SheetRig rig;
+    const S_CLOTH_BONE_ENTRY entries[2] = {{0, -1, 1}, {1, -1, 2}};
+    const S_MATRIX binds[2] = {MatrixIdentity(), MatrixIdentity()};
+    const S_CLOTH_BONE_LIST bones{2, entries, 2, binds};
+    rig.param.bones = &bones;
+    rig.skins[1] = S_CLOTH_NODE_SKIN{{0.0f, 0.0f, -1.0f, 0.0f}, {0.5f, 0.5f, 0, 0}, 2, {0, 1, 0, 0}, {}};
+    rig.skins[2].joints[0] = 1;
+    CJointModel model;
+    S_MATRIX palette[2] = {MatrixIdentity(), MatrixIdentity()};
+    palette[0].r[3] = S_VECTOR4{2.0f, 0.0f, 0.0f, 1.0f};  // joint 2
+    palette[1].r[3] = S_VECTOR4{0.0f, 10.0f, 0.0f, 1.0f}; // joint 1
+    const s16 remap[3] = {-1, 1, 0};
+    S_CLOTH_FRAME_SOURCE source{};
+    source.jointMatrices = palette;
+    source.paletteCount = 2;
+    source.jointRemap = remap;
+    source.remapCount = 3;
+    test::CTestAllocator heap;
+    EClothBuildError error = EClothBuildError::OutOfMemory;
+    CClothNodeController* cloth = CClothNodeController::Create(rig.param, &heap, &model, false, &error);
+    ASSERT_NE(cloth, nullptr) << ClothBuildErrorText(error);
+    cloth->PublishFrameInput(&source);
+    cloth->Update(1.0f / 60.0f, cloth->AcquireReadRecord());
+    const S_VECTOR4* p = cloth->GetPositions();
+    EXPECT_NEAR(p[0].y, 10.0f, 1e-4f);
+    EXPECT_NEAR(p[1].x, 4.0f + 1.0f, 1e-4f);
+    EXPECT_NEAR(p[1].y, 5.0f, 1e-4f);
+    EXPECT_NEAR(p[2].x, 8.0f + 2.0f, 1e-4f);
+    cloth->Release();
+}
+
 } // namespace
 } // namespace qhgl
