@@ -15,10 +15,18 @@ class CClothWorkBuffer;
 struct S_CLOTH_NODE_PARAM;
 struct S_CLOTH_CHAIN_PARAM;
 class CClothChainController;
+class CClothControllerC;
+class CClothControllerD;
+class CClothControllerE;
+class CClothConstraintController;
+class CClothStrand;
+class CClothStrandGrid;
+class CClothRefList;
+struct S_CLOTH_DEBUG_DRAW_CONTEXT;
 
-// The controller tables of a model's data, with its parts and collision groups. The tables of the kinds
-// this build does not make (the third and fifth kinds, constraint cloths and their short form, strands)
-// are only counted.
+// The controller tables of a model's data, with its parts and collision groups. The descriptors of the
+// third and fifth kinds, constraint cloths (and their short form) and strands are bytes that their
+// creators read (sizes in cloth_kinds.h); a table without a creator installed is left out.
 struct S_CLOTH_MODEL_DATA {
     S_CLOTH_MODEL_PARTS parts;
     u32 nodeClothCount;
@@ -30,6 +38,11 @@ struct S_CLOTH_MODEL_DATA {
     u32 constraintCount;
     u32 constraintShortCount;
     u32 strandCount;
+    const u8* thirdKinds = nullptr;
+    const u8* fifthKinds = nullptr;
+    const u8* constraints = nullptr;
+    const u8* constraintShorts = nullptr;
+    const u8* strands = nullptr;
 };
 
 // The model object's state the set reads: its current part, model data, joint matrix array (world
@@ -82,6 +95,11 @@ public:
     // Replace the controller at `index` (a reference is taken on the new one). False past the list.
     bool SetNodeController(u32 index, CClothNodeController* controller);
     bool SetChainController(u32 index, CClothChainController* controller);
+    bool SetControllerC(u32 index, CClothControllerC* controller);
+    bool SetControllerD(u32 index, CClothControllerD* controller);
+    bool SetControllerE(u32 index, CClothControllerE* controller);
+    bool SetConstraintController(u32 index, CClothConstraintController* controller);
+    bool SetStrand(u32 index, CClothStrand* strand);
 
     // ---- settings for every controller ----
     void SetActive(bool active);
@@ -103,6 +121,10 @@ public:
     void SetWind(const S_VECTOR4& wind);
     void SetForceCallback(ClothForceCallback callback, u64 userData);
     void SetBoundsEachStep(bool on);
+    // Constraint cloths and strands: how often the force callback is asked.
+    void SetForceCallbackMode(s32 mode);
+    // Third kinds and constraint cloths swap their state buffers and store the frame word.
+    void BeginFrame(u32 frameWord);
     void RequestReset();
     void Reanchor(float scale);
     void Reset(float scale);
@@ -116,6 +138,28 @@ public:
     void StepPart(s32 part, float dt);
     // Publishes each controller's frame input for a later StepPart (main thread).
     void PublishFrameInput(s32 part);
+
+    // Debug displays of the constraint cloths and strands (list position = display index).
+    void CreateDebugDisplays();
+    void WriteDebugDisplays(void* context);
+    void DrawDebug(S_CLOTH_DEBUG_DRAW_CONTEXT* context);
+    // A new strand grid spanning -100..100 on each axis with `resolution` cells per axis; false (and no
+    // grid) when it cannot be made or set up.
+    bool CreateStrandGrid(u32 resolution);
+
+    u32 GetControllerCCount() const { return m_countC; }
+    u32 GetControllerECount() const { return m_countE; }
+    u32 GetConstraintControllerCount() const { return m_constraintCount; }
+    u32 GetStrandCount() const { return m_strandCount; }
+    CClothControllerC* GetControllerC(u32 index) const {
+        return index < m_countC ? m_controllersC[index] : nullptr;
+    }
+    CClothStrand* GetStrand(u32 index) const { return index < m_strandCount ? m_strands[index] : nullptr; }
+    CClothConstraintController* GetConstraintController(u32 index) const {
+        return index < m_constraintCount ? m_constraintControllers[index] : nullptr;
+    }
+    CClothStrandGrid* GetStrandGrid() const { return m_strandGrid; }
+    CClothRefList* GetSharedRefs() const { return m_sharedRefs; }
 
     u32 GetNodeControllerCount() const { return m_nodeCount; }
     u32 GetChainControllerCount() const { return m_chainCount; }
@@ -133,7 +177,11 @@ private:
     CClothControllerSet() = default;
     ~CClothControllerSet() = default;
 
+    // Lists 1 to 6 (every controller); strands have their own walk.
     template <typename F> void ForEach(F&& f);
+    template <typename F> void ForEachStrand(F&& f);
+    // Lists 3 to 6 for `part`, with each controller's acquired frame record or none.
+    void UpdateFurtherKinds(s32 part, float dt, bool withRecords);
     void SwitchFlag(u32 flag, bool on);
     // The chain's joints into the source's joint matrices through the palette slots of `part`.
     void WriteBackChain(const CClothChainController& chain, s32 part) const;
@@ -149,6 +197,19 @@ private:
     u32 m_chainCount = 0;
     CClothChainController** m_chainControllers = nullptr;
     const S_CLOTH_MODEL_SOURCE* m_source = nullptr;
+    // Lists 3 to 7; lists 4 and 5 share one array sized for list 5 (list 4 stays empty in a built set).
+    u32 m_countC = 0;
+    CClothControllerC** m_controllersC = nullptr;
+    u32 m_countD = 0;
+    CClothControllerD** m_controllersD = nullptr;
+    u32 m_countE = 0;
+    CClothControllerE** m_controllersE = nullptr;
+    u32 m_constraintCount = 0;
+    CClothConstraintController** m_constraintControllers = nullptr;
+    u32 m_strandCount = 0;
+    CClothStrand** m_strands = nullptr;
+    CClothStrandGrid* m_strandGrid = nullptr;
+    CClothRefList* m_sharedRefs = nullptr;
 };
 
 } // namespace qhgl
