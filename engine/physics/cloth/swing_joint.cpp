@@ -805,4 +805,29 @@ void CSwingJoint::UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* t
     }
 }
 
+void CSwingJoint::BindToModel(const ISwingModel* model) {
+    modelObject = model;
+    const S_SWING_PART_TABLE* part = model != nullptr ? model->GetCurrentPartTable() : nullptr;
+    S_MATRIX* matrices = model != nullptr ? model->GetJointMatrices() : nullptr;
+    if (part != nullptr && matrices != nullptr) {
+        BindToPalette(matrices, *part);
+    }
+}
+
+void CSwingJoint::RebaseFromModel() {
+    const S_SWING_PART_TABLE* part = modelObject != nullptr ? modelObject->GetCurrentPartTable() : nullptr;
+    S_MATRIX* matrices = modelObject != nullptr ? modelObject->GetJointMatrices() : nullptr;
+    if (part != nullptr && matrices != nullptr) {
+        RebaseFromPalette(matrices, *part);
+    }
+}
+
+void CSwingJoint::UpdateFromModel(float dt, float gravityFactor, bool reset) {
+    const S_SWING_PART_TABLE* part = modelObject != nullptr ? modelObject->GetCurrentPartTable() : nullptr;
+    S_MATRIX* matrices = modelObject != nullptr ? modelObject->GetJointMatrices() : nullptr;
+    if (part != nullptr && matrices != nullptr) {
+        UpdateFromPalette(dt, matrices, *part, gravityFactor, reset);
+    }
+}
+
 } // namespace qhgl

@@ -148,6 +148,15 @@ struct S_SWING_PART_TABLE {
     u32 slotCount;
 };
 
+// The model object as swing joints see it: the table of its current part and its joint matrix array (one
+// world matrix per palette slot of that part). Either may be null while the model has no pose.
+class ISwingModel {
+public:
+    virtual ~ISwingModel() = default;
+    virtual const S_SWING_PART_TABLE* GetCurrentPartTable() const = 0;
+    virtual S_MATRIX* GetJointMatrices() const = 0;
+};
+
 // A pose entry given as scale, rotation and translation, each in four floats.
 struct alignas(16) S_SWING_LOCAL_TRANSFORM {
     S_VECTOR4 scale;
@@ -182,6 +191,13 @@ public:
                            float gravityFactor, bool reset);
     void UpdateFromLocalTransforms(float dt, S_SWING_LOCAL_TRANSFORM* transforms,
                                    const S_SWING_PART_TABLE& part, float gravityFactor, bool reset);
+    // ---- the model forms: the pose forms over the model object's current part and joint matrices ----
+    // Binds to the model's current pose (nothing bound without one) and remembers the model in every case.
+    void BindToModel(const ISwingModel* model);
+    void RebaseFromModel();
+    // Nothing happens without a model or a pose.
+    void UpdateFromModel(float dt, float gravityFactor, bool reset);
+    void UpdateFromModel(float dt, bool reset) { UpdateFromModel(dt, 1.0f, reset); }
     // Copies the motion and state of `source`; the destination keeps its parent links and switches.
     static void CopyJointState(CSwingJoint* destination, const CSwingJoint& source);
 
@@ -198,6 +214,7 @@ public:
     bool useModelMatrices = false;
     // The set's update keeps the lengths of the joint matrix's axis rows.
     bool preserveScale = false;
+    const ISwingModel* modelObject = nullptr;
 };
 
 } // namespace qhgl

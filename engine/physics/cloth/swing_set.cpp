@@ -151,6 +151,32 @@ void CSwingSet::BindPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TA
     LinkParents(part);
 }
 
+void CSwingSet::BindModel(const ISwingModel* model) {
+    for (CSwingJoint& joint : m_joints) {
+        joint.BindToModel(model);
+    }
+    const S_SWING_PART_TABLE* part = model != nullptr ? model->GetCurrentPartTable() : nullptr;
+    if (part != nullptr) {
+        LinkParents(*part);
+    }
+    m_modelObject = model;
+}
+
+void CSwingSet::RebaseByModel() {
+    for (CSwingJoint& joint : m_joints) {
+        joint.RebaseFromModel();
+    }
+}
+
+void CSwingSet::UpdateFromModel(float dt, float gravityFactor, bool reset) {
+    const S_SWING_PART_TABLE* part =
+        m_modelObject != nullptr ? m_modelObject->GetCurrentPartTable() : nullptr;
+    S_MATRIX* matrices = m_modelObject != nullptr ? m_modelObject->GetJointMatrices() : nullptr;
+    if (part != nullptr && matrices != nullptr) {
+        UpdateFromPalette(dt, matrices, *part, gravityFactor, reset);
+    }
+}
+
 void CSwingSet::PushWind(const S_VECTOR4& wind, float dt, bool keepSign) {
     const float frames = (dt + 0.001f) * 60.0f;
     const u32 n =

@@ -36,6 +36,15 @@ public:
     void BindPalette(const S_MATRIX* jointMatrices, const S_SWING_PART_TABLE& part);
     // The same from local transforms (one per palette slot).
     void BindLocalTransforms(const S_SWING_LOCAL_TRANSFORM* transforms, const S_SWING_PART_TABLE& part);
+    // Every joint binds to the model object's current pose and remembers it; the parents are linked for the
+    // model's current part; the set keeps the model.
+    void BindModel(const ISwingModel* model);
+    // Each joint re-based on its parent's current matrix in its model object.
+    void RebaseByModel();
+    // One frame over the bound model object's current part and joint matrices; nothing without a model or
+    // a pose.
+    void UpdateFromModel(float dt, float gravityFactor, bool reset);
+    const ISwingModel* GetModelObject() const { return m_modelObject; }
     // Records the frame's wind once per 60 Hz frame that dt covers (negated unless `keepSign`).
     void PushWind(const S_VECTOR4& wind, float dt, bool keepSign);
     // One frame: every enabled joint moves its palette matrix under its parent's (parents first, as linked).
@@ -107,6 +116,7 @@ private:
     float m_windPercent = 100.0f;
     u32 m_version = 0;
     S_MATRIX m_rootDelta = MatrixIdentityValue();
+    const ISwingModel* m_modelObject = nullptr;
     bool m_rootDeltaValid = false;
 };
 

@@ -265,5 +265,47 @@ TEST(SwingSetTest, AJointWithoutAPaletteSlotIsLeftAlone) {
     EXPECT_FLOAT_EQ(joint.restLocal.r[3].x, 7.0f);
 }
 
+// A model object whose pose the test moves; it has no pose until given one.
+class CSwingModel final : public ISwingModel {
+public:
+    const S_SWING_PART_TABLE* GetCurrentPartTable() const override { return part; }
+    S_MATRIX* GetJointMatrices() const override { return matrices; }
+    const S_SWING_PART_TABLE* part = nullptr;
+    S_MATRIX* matrices = nullptr;
+};
+
+TEST(SwingSetTest, ModelFormsRunOverTheModelsCurrentPose) {
+    SwingRig rig;
+    CSwingModel model;
+    // Without a pose nothing is bound, nothing moves, and the model is still remembered.
+    rig.set.BindModel(&model);
+    EXPECT_EQ(rig.set.GetModelObject(), &model);
+    EXPECT_EQ(rig.set.Joints()[0].modelObject, &model);
+    rig.set.UpdateFromModel(1.0f / 60.0f, 1.0f, false);
+    rig.set.RebaseByModel();
+
+    S_MATRIX pose[3] = {MatrixIdentity(), MatrixIdentity(), MatrixIdentity()};
+    pose[1].r[3].x = 10.0f;
+    pose[2].r[3].x = 20.0f;
+    model.part = &rig.part;
+    model.matrices = pose;
+    rig.set.SetEnabledByGroup(4, false);
+    rig.set.BindModel(&model);
+    EXPECT_EQ(rig.set.ParentIndexes()[1], 0);
+    for (int frame = 0; frame < 120; ++frame) {
+        rig.set.UpdateFromModel(1.0f / 60.0f, 1.0f, false);
+    }
+    // The same pendulum as over the palette: onto its limit below its parent; the disabled one stays.
+    EXPECT_NEAR(pose[1].r[3].y, -10.0f * std::sin(0.7853982f), 1e-3f);
+    EXPECT_FLOAT_EQ(pose[2].r[3].x, 20.0f);
+
+    // A joint updated on its own goes through its model too.
+    const S_VECTOR4 before = pose[1].r[3];
+    pose[0].r[3].y = 5.0f; // the root moves up
+    rig.set.RebaseByModel();
+    rig.set.Joints()[0].UpdateFromModel(1.0f / 60.0f, false);
+    EXPECT_GT(pose[1].r[3].y, before.y);
+}
+
 } // namespace
 } // namespace qhgl
