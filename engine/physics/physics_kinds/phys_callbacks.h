@@ -112,6 +112,9 @@ class IPhysBodyPairListener {
 public:
     virtual ~IPhysBodyPairListener() = default;
     virtual u64 Notify(u64 context, qhgl::CPhysEntity* a, qhgl::CPhysEntity* b) = 0;
+
+    // Set by the scene object the listener is registered with.
+    void* owner = nullptr;
 };
 
 // Reads the wake depth of a framework object's payload: true with the depth when the payload's flags word has

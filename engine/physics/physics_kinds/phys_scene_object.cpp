@@ -68,6 +68,7 @@ CPhysSceneObject::~CPhysSceneObject() {
         m_allocator->Free(m_commands);
         m_allocator->Free(m_instances);
         m_allocator->Free(m_listeners);
+        m_allocator->Free(m_pairListeners);
     }
 }
 
@@ -560,6 +561,78 @@ void CPhysSceneObject::NotifyFrameListeners(u64 a, u64 b) {
         if (m_listeners[i] != nullptr) {
             m_listeners[i]->OnPhysicsFrame(a, listenerBase + b - listenerOffset);
         }
+    }
+}
+
+bool CPhysSceneObject::RegisterGroupListener(IPhysBodyPairListener* record, void* owner) {
+    if (record == nullptr) {
+        return false;
+    }
+    record->owner = owner;
+    for (u32 i = 0; i < m_pairListenerCount; ++i) {
+        if (m_pairListeners[i] == record) {
+            return true;
+        }
+    }
+    const qhgl::AllocationTag tag(kFrameworkAllocationCategory);
+    auto* grown = m_allocator != nullptr
+                      ? static_cast<IPhysBodyPairListener**>(m_allocator->AllocateAligned(
+                            static_cast<u64>(m_pairListenerCount + 1) * sizeof(void*), 16, &tag))
+                      : nullptr;
+    if (grown == nullptr) {
+        return false;
+    }
+    if (m_pairListenerCount != 0) {
+        std::memcpy(static_cast<void*>(grown), m_pairListeners, m_pairListenerCount * sizeof(void*));
+    }
+    m_allocator->Free(m_pairListeners);
+    m_pairListeners = grown;
+    m_pairListeners[m_pairListenerCount++] = record;
+    return true;
+}
+
+void CPhysSceneObject::UnregisterGroupListener(IPhysBodyPairListener* record) {
+    u32 kept = 0;
+    for (u32 i = 0; i < m_pairListenerCount; ++i) {
+        if (m_pairListeners[i] != record) {
+            m_pairListeners[kept++] = m_pairListeners[i];
+        }
+    }
+    m_pairListenerCount = kept;
+}
+
+qhgl::s32 CPhysSceneObject::CreateGroupList(const qhgl::S_COLLISION_GROUP_DESC* desc) {
+    return m_collisionWorld != nullptr && desc != nullptr
+               ? m_collisionWorld->CreateGroupList(desc, &m_groupHub)
+               : -1;
+}
+
+qhgl::CPhysEntity* CPhysSceneObject::FindBodyOfShape(const qhgl::CCollisionObject* shape) const {
+    if (m_physScene == nullptr || shape == nullptr) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < m_physScene->m_entityCount; ++i) {
+        if (m_physScene->m_entities[i]->GetShape() == shape) {
+            return m_physScene->m_entities[i];
+        }
+    }
+    return nullptr;
+}
+
+void CPhysSceneObject::CGroupListenerHub::OnGroupPair(const qhgl::S_COLLISION_GROUP_LIST*,
+                                                      qhgl::CCollisionObject* a, qhgl::CCollisionObject* b,
+                                                      qhgl::s64 n, const void*) {
+    // Once per contact: its first report. Group reports are dispatched on one thread after the pair tests.
+    if (n != 0) {
+        return;
+    }
+    qhgl::CPhysEntity* bodyA = m_scene->FindBodyOfShape(a);
+    qhgl::CPhysEntity* bodyB = m_scene->FindBodyOfShape(b);
+    if (bodyA == nullptr || bodyB == nullptr) {
+        return;
+    }
+    for (u32 i = 0; i < m_scene->m_pairListenerCount; ++i) {
+        m_scene->m_pairListeners[i]->Notify(0, bodyA, bodyB);
     }
 }
 

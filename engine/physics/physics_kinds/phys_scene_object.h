@@ -163,6 +163,19 @@ public:
     bool GroupListClearGroup(u32 list, u32 group);
     bool GroupListQuery(u32 list) const;
 
+    // ---- body-pair listeners ----
+    // Stores `owner` in the record and lets it hear, once per contact, the pairs of bodies that the group
+    // lists made through `CreateGroupList` report (both objects must be bodies of this scene). A record is
+    // listed once; false for a null record or when the list cannot grow.
+    bool RegisterGroupListener(IPhysBodyPairListener* record, void* owner);
+    void UnregisterGroupListener(IPhysBodyPairListener* record);
+    u32 GetGroupListenerCount() const { return m_pairListenerCount; }
+    // A group list of the collision world that reports to the registered listeners; -1 without a world or
+    // when it refuses.
+    qhgl::s32 CreateGroupList(const qhgl::S_COLLISION_GROUP_DESC* desc);
+    // The body whose collision object is `shape`; null when none.
+    qhgl::CPhysEntity* FindBodyOfShape(const qhgl::CCollisionObject* shape) const;
+
     // A framework object of the "Collision" kind (or one derived from it) joins or leaves the world with its
     // engine collision object; false for other objects or when the world refuses it.
     bool AddCollisionObject(CEngine* engine, CObject* object);
@@ -255,6 +268,18 @@ private:
     u32 m_instanceCapacity = 0;
     IPhysFrameListener** m_listeners = nullptr;
     u32 m_listenerCount = 0;
+    // Group reports of the scene's own lists go to the registered body-pair listeners.
+    class CGroupListenerHub final : public qhgl::ICollisionGroupCallback {
+    public:
+        explicit CGroupListenerHub(CPhysSceneObject* scene) : m_scene(scene) {}
+        void OnGroupPair(const qhgl::S_COLLISION_GROUP_LIST* list, qhgl::CCollisionObject* a,
+                         qhgl::CCollisionObject* b, qhgl::s64 n, const void* output) override;
+
+    private:
+        CPhysSceneObject* m_scene;
+    } m_groupHub{this};
+    IPhysBodyPairListener** m_pairListeners = nullptr;
+    u32 m_pairListenerCount = 0;
     PhysSceneCommand* m_commands = nullptr;
     u32 m_commandCount = 0;
     u64 m_commandCapacity = 0;

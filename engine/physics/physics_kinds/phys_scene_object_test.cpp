@@ -313,6 +313,57 @@ TEST_F(PhysSceneObjectTest, GroupListsByMode) {
     EXPECT_EQ(m_world->GetObjectCount(), 0u);
 }
 
+struct PairRecorder final : IPhysBodyPairListener {
+    u64 Notify(u64, qhgl::CPhysEntity* a, qhgl::CPhysEntity* b) override {
+        pairs.emplace_back(a, b);
+        return 1;
+    }
+    std::vector<std::pair<qhgl::CPhysEntity*, qhgl::CPhysEntity*>> pairs;
+};
+
+// Registered listeners hear the first report of each contact between two bodies in the scene's own lists,
+// once per listener however often it registers; a list made without the scene reaches none of them.
+TEST_F(PhysSceneObjectTest, GroupListenersHearFirstContactsOfBodies) {
+    CPhysSceneObject& scene = Object();
+    qhgl::CCollisionObject* ballA = Sphere(S_VECTOR4{0, 0, 0, 1}, 1.0f);
+    qhgl::CCollisionObject* ballB = Sphere(S_VECTOR4{1, 0, 0, 1}, 1.0f);
+    qhgl::CPhysEntity* a = scene.CreateRigidBody(BodyDesc(ballA));
+    qhgl::CPhysEntity* b = scene.CreateRigidBody(BodyDesc(ballB));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ballA->Release();
+    ballB->Release();
+    PairRecorder heard;
+    PairRecorder other;
+    int owner = 0;
+    EXPECT_FALSE(scene.RegisterGroupListener(nullptr, &owner));
+    ASSERT_TRUE(scene.RegisterGroupListener(&heard, &owner));
+    ASSERT_TRUE(scene.RegisterGroupListener(&heard, &owner));
+    ASSERT_TRUE(scene.RegisterGroupListener(&other, nullptr));
+    EXPECT_EQ(heard.owner, &owner);
+    EXPECT_EQ(scene.GetGroupListenerCount(), 2u);
+    scene.UnregisterGroupListener(&other);
+
+    qhgl::S_COLLISION_GROUP_DESC allPairs;
+    allPairs.type = qhgl::E_COLLISION_GROUP_ALL_PAIRS;
+    const qhgl::s32 list = scene.CreateGroupList(&allPairs);
+    ASSERT_GE(list, 0);
+    ASSERT_TRUE(scene.GroupListJoinKind1(static_cast<u32>(list), a));
+    ASSERT_TRUE(scene.GroupListJoinKind1(static_cast<u32>(list), b));
+    for (int frame = 0; frame < 3; ++frame) {
+        m_world->Update(0, 0, 0, 1, 0, nullptr, nullptr, 0, 0);
+        m_world->Dispatch(0, nullptr);
+    }
+    ASSERT_EQ(heard.pairs.size(), 1u);
+    EXPECT_TRUE((heard.pairs[0].first == a && heard.pairs[0].second == b) ||
+                (heard.pairs[0].first == b && heard.pairs[0].second == a));
+    EXPECT_TRUE(other.pairs.empty());
+    scene.GroupListRemoveFromAll(a);
+    scene.GroupListRemoveFromAll(b);
+    scene.DestroyRigidBody(a);
+    scene.DestroyRigidBody(b);
+}
+
 struct CountingListener final : IPhysFrameListener {
     void OnPhysicsFrame(u64 a, u64 b) override {
         lastA = a;
