@@ -146,6 +146,38 @@ float CPhysPlaceableImpulseObject::ArrowLength() const {
     return visualMaxScale;
 }
 
+bool CPhysPlaceableImpulseObject::DrawDebugArrow(IPhysArrowDrawer* drawer) const {
+    const float length = ArrowLength();
+    if (drawer == nullptr || length <= 0.0f || !drawer->HasFigureShader()) {
+        return false;
+    }
+    const qhgl::S_QUATERNION q = GetWorldOrientation();
+    const S_VECTOR4 p = GetWorldPosition();
+    const S_VECTOR4 x = Rotate(q, S_VECTOR4{1.0f, 0.0f, 0.0f, 0.0f});
+    const S_VECTOR4 y = Rotate(q, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+    const S_VECTOR4 z = Rotate(q, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+    const auto along = [&](float t) { return S_VECTOR4{p.x + z.x * t, p.y + z.y * t, p.z + z.z * t, 1.0f}; };
+    qhgl::S_ORIENTED_BOX cull{};
+    cull.centre = along(0.5f * length);
+    cull.axis[0] = x;
+    cull.axis[1] = y;
+    cull.axis[2] = z;
+    cull.halfExtents = S_VECTOR4{0.005f * length, 0.005f * length, 0.5f * length, 0.0f};
+    if (!drawer->SubmitCullBox(cull)) {
+        return false;
+    }
+    const S_VECTOR4 headBase = along(0.667f * length);
+    drawer->DrawLine(S_VECTOR4{p.x, p.y, p.z, 1.0f}, headBase, kImpulseArrowColour, kImpulseArrowSortKey);
+    // The unit shape's long axis (local Y) turned a quarter about X onto +Z, then into the world.
+    qhgl::S_MATRIX head;
+    head.r[0] = qhgl::Vector4Scale(x, 0.005f * length);
+    head.r[1] = qhgl::Vector4Scale(z, 0.333f * length);
+    head.r[2] = qhgl::Vector4Scale(y, -0.005f * length);
+    head.r[3] = headBase;
+    drawer->DrawFigure(head, kImpulseArrowColour, kImpulseArrowSortKey);
+    return true;
+}
+
 bool ApplyPlaceableImpulse(CPhysSceneObject* scene, const CPhysPlaceableImpulseObject& impulse,
                            float rayLength) {
     if (scene == nullptr || scene->GetCollisionWorld() == nullptr) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/physics/figure/figure_records.h"
 
 namespace qhgl {
 class CPhysEntity;
@@ -52,6 +53,24 @@ struct S_IMPULSE_PARENT {
 
 inline constexpr u32 kImpulseArmed = 0x1;
 
+// What the impulse's debug arrow needs of a debug renderer: the built-in figure shader, culling against the
+// views, a line and the figure shader's unit shape. The renderer (or a test) implements it.
+class IPhysArrowDrawer {
+public:
+    virtual ~IPhysArrowDrawer() = default;
+    // False when the built-in figure shader is not loaded.
+    virtual bool HasFigureShader() const = 0;
+    // Culling: false when no view takes the box.
+    virtual bool SubmitCullBox(const qhgl::S_ORIENTED_BOX& box) = 0;
+    virtual void DrawLine(const qhgl::S_VECTOR4& from, const qhgl::S_VECTOR4& to, u32 colour,
+                          qhgl::s32 sortKey) = 0;
+    // The figure shader's unit shape placed by `world` (row vectors, row 3 the position).
+    virtual void DrawFigure(const qhgl::S_MATRIX& world, u32 colour, qhgl::s32 sortKey) = 0;
+};
+
+inline constexpr u32 kImpulseArrowColour = 0xBBBB55;
+inline constexpr qhgl::s32 kImpulseArrowSortKey = 2147483647;
+
 class CPhysPlaceableImpulseObject {
 public:
     // False when the parent record could not be made.
@@ -69,6 +88,9 @@ public:
     void GetImpulse(qhgl::S_VECTOR4* position, qhgl::S_VECTOR4* impulse) const;
     // Length of the debug arrow; 0 draws none.
     float ArrowLength() const;
+    // The arrow along the world +Z axis from the world position: a line two thirds of its length and the
+    // figure's unit shape as its head. False when nothing was drawn (no length, no figure shader, culled).
+    bool DrawDebugArrow(IPhysArrowDrawer* drawer) const;
     const S_IMPULSE_PARENT* GetParent() const { return m_parent.get(); }
 
     qhgl::S_VECTOR4 localPosition{0.0f, 0.0f, 0.0f, 1.0f};

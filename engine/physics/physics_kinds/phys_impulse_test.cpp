@@ -101,6 +101,69 @@ TEST(PhysImpulseTest, PlaceableTransformsFollowTheParent) {
     EXPECT_EQ(impulse.ArrowLength(), 0.0f);
 }
 
+class CArrowRecorder final : public IPhysArrowDrawer {
+public:
+    bool HasFigureShader() const override { return shader; }
+    bool SubmitCullBox(const qhgl::S_ORIENTED_BOX& box) override {
+        cull = box;
+        return visible;
+    }
+    void DrawLine(const S_VECTOR4& a, const S_VECTOR4& b, qhgl::u32 colour, qhgl::s32 key) override {
+        from = a;
+        to = b;
+        lineColour = colour;
+        sortKey = key;
+        ++records;
+    }
+    void DrawFigure(const qhgl::S_MATRIX& world, qhgl::u32, qhgl::s32) override {
+        head = world;
+        ++records;
+    }
+    bool shader = true;
+    bool visible = true;
+    qhgl::S_ORIENTED_BOX cull{};
+    S_VECTOR4 from{};
+    S_VECTOR4 to{};
+    qhgl::S_MATRIX head{};
+    qhgl::u32 lineColour = 0;
+    qhgl::s32 sortKey = 0;
+    int records = 0;
+};
+
+// The arrow runs along the world +Z axis of the placeable: the line to two thirds of its length, the head's
+// long axis along it; nothing without a length, a figure shader or a view that takes it.
+TEST(PhysImpulseTest, TheDebugArrowFollowsTheWorldAxis) {
+    CPhysPlaceableImpulseObject impulse;
+    impulse.SetWorldPosition(S_VECTOR4{1.0f, 2.0f, 3.0f, 1.0f});
+    // A quarter turn about Y: local +Z becomes world +X.
+    const float h = std::sqrt(0.5f);
+    impulse.SetWorldOrientation(S_QUATERNION{0.0f, h, 0.0f, h});
+    impulse.impulseMagnitude = 5.0f;
+    impulse.visualMaxScale = 30.0f;
+    CArrowRecorder drawer;
+    ASSERT_TRUE(impulse.DrawDebugArrow(&drawer));
+    EXPECT_EQ(drawer.records, 2);
+    EXPECT_EQ(drawer.lineColour, kImpulseArrowColour);
+    EXPECT_EQ(drawer.sortKey, kImpulseArrowSortKey);
+    EXPECT_NEAR(drawer.to.x, 1.0f + 0.667f * 30.0f, 1e-3f);
+    EXPECT_NEAR(drawer.to.z, 3.0f, 1e-3f);
+    EXPECT_NEAR(drawer.cull.centre.x, 1.0f + 15.0f, 1e-3f);
+    EXPECT_NEAR(drawer.cull.halfExtents.z, 15.0f, 1e-4f);
+    EXPECT_NEAR(drawer.head.r[1].x, 0.333f * 30.0f, 1e-3f); // the head's long axis
+    EXPECT_NEAR(drawer.head.r[3].x, drawer.to.x, 1e-4f);
+
+    drawer.visible = false;
+    drawer.records = 0;
+    EXPECT_FALSE(impulse.DrawDebugArrow(&drawer));
+    drawer.visible = true;
+    drawer.shader = false;
+    EXPECT_FALSE(impulse.DrawDebugArrow(&drawer));
+    drawer.shader = true;
+    impulse.impulseMagnitude = 0.0f;
+    EXPECT_FALSE(impulse.DrawDebugArrow(&drawer));
+    EXPECT_EQ(drawer.records, 0);
+}
+
 class PendingImpulseTest : public qhgl::testsupport::CollisionFixture {};
 
 TEST_F(PendingImpulseTest, TheStepAppliesTheArmedImpulseToTheBodyHit) {
