@@ -165,7 +165,7 @@ protected:
     std::vector<u8> third;
     std::vector<u8> strands;
     std::vector<u8> constraints;
-    // Part 0 names the second third-kind controller only; part 1 names both.
+    // Model part 0 names the second third-kind controller only; model part 1 names both.
     S_CLOTH_PART_REF refs0[1] = {{kClothPartRefNodeCloth, 10001}};
     S_CLOTH_PART_REF refs1[2] = {{kClothPartRefNodeCloth, 10000}, {kClothPartRefNodeCloth, 10001}};
     S_CLOTH_MODEL_PART parts[2]{};
