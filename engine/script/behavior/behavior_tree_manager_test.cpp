@@ -55,7 +55,7 @@ TEST_F(TreeFiles, FileRoundTripBuildsTheTreeWithItsBlackboard) {
     CBehaviorTreeInstance* instance = CBehaviorTreeInstance::Create(root);
     ASSERT_NE(instance->GetBlackboard(), nullptr);
     EXPECT_EQ(Tick(instance), BT_FAILURE);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
     EXPECT_EQ(m_manager.GetGroupCount(), 0);
 
@@ -65,7 +65,7 @@ TEST_F(TreeFiles, FileRoundTripBuildsTheTreeWithItsBlackboard) {
     EXPECT_FALSE(plain->GetBlackboardTemplate().HasEntries());
     instance = CBehaviorTreeInstance::Create(plain);
     EXPECT_EQ(instance->GetBlackboard(), nullptr);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(plain);
 }
 
@@ -112,7 +112,7 @@ TEST_F(TreeFiles, HostNodesWithChildren) {
     ASSERT_NE(root, nullptr);
     CBehaviorTreeInstance* instance = Instance(root, {{100, BT_SUCCESS}});
     EXPECT_EQ(Tick(instance), BT_SUCCESS);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
     EXPECT_EQ(Log().destroyedHostNodes, 2);
 }

@@ -335,7 +335,7 @@ void CBehaviorTreeInstance::Destroy() {
     FreeBehaviorTreeBlock(this);
 }
 
-void CBehaviorTreeInstance::Release(CBehaviorTreeInstance* instance) {
+void CBehaviorTreeInstance::ReleaseInstance(CBehaviorTreeInstance* instance) {
     if (instance != nullptr) {
         instance->Destroy();
     }

@@ -214,7 +214,7 @@ public:
 
     // Null when an allocation fails (everything made so far is released).
     static CBehaviorTreeInstance* Create(CBehaviorTreeRootNode* root);
-    static void Release(CBehaviorTreeInstance* instance);
+    static void ReleaseInstance(CBehaviorTreeInstance* instance);
 
     // The pre-set state (once), else the top of the resume stack, else the node's own record.
     CBehaviorTreeNodeState* GetState(const CBehaviorTreeNode* node);

@@ -30,7 +30,7 @@ TEST_F(BehaviorTreeNodes, RootRunsOnlyItsFirstChildAndFailsWithoutOne) {
     ASSERT_NE(empty, nullptr);
     CBehaviorTreeInstance* instance = Instance(empty, {});
     EXPECT_EQ(Tick(instance), BT_FAILURE);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
 
     CBehaviorTreeRootNode* root = LoadChunk(2, {Root(2), Leaf(0, 10), Leaf(0, 11)});
     ASSERT_NE(root, nullptr);
@@ -42,7 +42,7 @@ TEST_F(BehaviorTreeNodes, RootRunsOnlyItsFirstChildAndFailsWithoutOne) {
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->m_current, -1);
     EXPECT_EQ(state->m_pending, -1);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(empty);
     m_manager.ReleaseTree(root);
 }
@@ -63,7 +63,7 @@ TEST_F(BehaviorTreeNodes, RunningPathResumesFromTheStackInPathOrder) {
     EXPECT_EQ(instance->GetState(loop), instance->GetOwnState(loop));
     EXPECT_EQ(instance->GetResumeDepth(), 0);
     EXPECT_EQ(instance->GetState(loop), instance->GetOwnState(loop)) << "an empty stack uses the index map";
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
 
     // The same path, resumed properly: the loop counts its finished runs across ticks.
     Log().enters.clear();
@@ -72,7 +72,7 @@ TEST_F(BehaviorTreeNodes, RunningPathResumesFromTheStackInPathOrder) {
     Set(instance, 10, S);
     EXPECT_EQ(TickAll(instance), (std::vector<E_BT_STATUS>{R, R, S}));
     EXPECT_EQ(Log().enters, (std::vector<std::int32_t>{10, 10, 10})) << "the leaf is entered once per run";
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 
@@ -85,7 +85,7 @@ TEST_F(BehaviorTreeNodes, ResumeStackHoldsSixtyFourStates) {
     }
     EXPECT_FALSE(instance->PushState(&state)) << "a deeper path is cut, not written past the stack";
     EXPECT_EQ(instance->GetResumeDepth(), 64);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 
@@ -244,7 +244,7 @@ TEST_F(BehaviorTreeNodes, CompositesOnTablesOfStates) {
             ticked.push_back(key - 100);
         }
         EXPECT_EQ(ticked, c.ticked);
-        CBehaviorTreeInstance::Release(instance);
+        CBehaviorTreeInstance::ReleaseInstance(instance);
         m_manager.ReleaseTree(root);
     }
 }
@@ -264,7 +264,7 @@ TEST_F(BehaviorTreeNodes, ShuffledSequentialVisitsEveryChildOnce) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::int32_t>{100, 101, 102, 103, 104}));
     EXPECT_NE(Log().ticks, sorted) << "this draw sequence shuffles the order";
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 
@@ -385,7 +385,7 @@ TEST_F(BehaviorTreeNodes, DecoratorsAndConditionsOnTablesOfStates) {
         if (c.conditionCalls >= 0) {
             EXPECT_EQ(Log().conditionCalls, c.conditionCalls);
         }
-        CBehaviorTreeInstance::Release(instance);
+        CBehaviorTreeInstance::ReleaseInstance(instance);
         m_manager.ReleaseTree(root);
     }
 }
@@ -399,7 +399,7 @@ TEST_F(BehaviorTreeNodes, WhileConditionRunsTheChildUntilItTurnsFalse) {
     Set(instance, 7, 0);
     EXPECT_EQ(Tick(instance), BT_SUCCESS);
     EXPECT_EQ(Log().ticks.size(), 2u);
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 
@@ -413,7 +413,7 @@ TEST_F(BehaviorTreeNodes, OneSelectorConsultsDecoratorConditions) {
     CBehaviorTreeInstance* instance = Instance(root, {{100, S}, {101, S}});
     EXPECT_EQ(Tick(instance), BT_SUCCESS);
     EXPECT_EQ(Log().ticks, std::vector<std::int32_t>{101});
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 
@@ -444,7 +444,7 @@ TEST_F(BehaviorTreeTrace, PathShowsTreeIdIndexesLinksAndTexts) {
     ASSERT_EQ(Log().traces.size(), 2u);
     EXPECT_EQ(Log().traces[0], "[0xab]^S^0^S^[0x77]^S^");
     EXPECT_EQ(Log().traces[1], "[0xab]^S^1^S^");
-    CBehaviorTreeInstance::Release(instance);
+    CBehaviorTreeInstance::ReleaseInstance(instance);
     m_manager.ReleaseTree(root);
 }
 

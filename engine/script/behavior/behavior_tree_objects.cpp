@@ -237,7 +237,7 @@ bool CBehaviorTreeRootObject::Run(CWorkerContext* context, CEngine* engine, CObj
     CBehaviorTreeInstance* instance = CBehaviorTreeInstance::Create(m_root);
     if (instance != nullptr) {
         m_root->Tick(instance, args);
-        CBehaviorTreeInstance::Release(instance);
+        CBehaviorTreeInstance::ReleaseInstance(instance);
     }
     return true;
 }

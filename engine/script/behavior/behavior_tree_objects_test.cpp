@@ -152,7 +152,7 @@ TEST_F(PropertyConditions, DecoratorModesGuardWhileAndUntil) {
             default:
                 EXPECT_EQ(status, BT_NONE);
             }
-            CBehaviorTreeInstance::Release(instance);
+            CBehaviorTreeInstance::ReleaseInstance(instance);
         }
         manager.ReleaseTree(root);
     }

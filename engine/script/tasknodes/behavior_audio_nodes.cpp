@@ -131,7 +131,7 @@ void CBehaviorUpdateTaskNode::Execute(CTask* task) {
     const S_SCRIPT_ARRAY_REF arguments{m_arguments,
                                        MakeScriptArrayType(SCRIPT_ARRAY_RECORD8, m_argumentCount)};
     CBehaviorWork work(engine, list, g_updateBehavior.load(std::memory_order_acquire), rate, &arguments);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CBehaviorUpdateRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
 }
 
 ResultWord CBehaviorUpdateTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

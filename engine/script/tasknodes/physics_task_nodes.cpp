@@ -195,7 +195,7 @@ void CPhysicsUpdateEntityTaskNode::Execute(CTask* task) {
         return;
     }
     CEntityWork work(services, engine, list, scene, m_scene);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CPhysicsUpdateEntityRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
 }
 
 ResultWord CPhysicsUpdateEntityTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

@@ -193,8 +193,8 @@ bool RegisterByCost(CTask* task, CEngine* engine, IRenderRegistrationServices* s
     }
     task->m_pendingChildren.exchange(buckets + 1, std::memory_order_acq_rel);
     for (std::uint32_t b = buckets; b-- > 0;) {
-        auto* range = scheduler->AllocateTask<CListRangeTask>(S_TASK_DESCRIPTION{task, 1}, &work,
-                                                              starts.Get()[b], starts.Get()[b + 1], chunk);
+        auto* range = scheduler->AllocateTask<CRegisterScenePlaceableRangeTask>(
+            S_TASK_DESCRIPTION{task, 1}, &work, starts.Get()[b], starts.Get()[b + 1], chunk);
         if (range == nullptr) {
             // Out of task memory: this bucket is walked here and no longer awaited.
             for (std::uint32_t i = starts.Get()[b]; i < starts.Get()[b + 1]; ++i) {
@@ -263,7 +263,7 @@ void CRegisterLightByListContainerTaskNode::Execute(CTask* task) {
         return;
     }
     CLightWork work(services, engine, view, list, m_targetViewMask);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CRegisterLightRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
 }
 
 ResultWord CRegisterLightByListContainerTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
@@ -317,7 +317,7 @@ void CRegisterScenePlaceableByListContainerTaskNode::Execute(CTask* task) {
         return;
     }
     CPlaceableWork work(services, engine, view, list, nullptr, m_masks);
-    WalkListElements(task, &work, count, unit);
+    WalkListElements<CRegisterScenePlaceableRangeTask>(task, &work, count, unit);
 }
 
 ResultWord CRegisterScenePlaceableByListContainerTaskNode::Prepare(CTask* task, CEngine* engine,

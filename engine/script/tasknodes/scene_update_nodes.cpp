@@ -214,7 +214,7 @@ void CUpdatePlaceableTaskNode::Execute(CTask* task) {
     const float delta = frame != nullptr ? frame->deltaTime[0] : 0.0f;
     CEffectWork work(GetSceneUpdateNodeServices(), engine, list, GetListContents(m_registerList), rate,
                      delta);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CUpdatePlaceableRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
     EndListUpdate(list, ContextOf(task), engine);
 }
 

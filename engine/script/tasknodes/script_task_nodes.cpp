@@ -130,7 +130,7 @@ void CEvaluateScriptTaskNode::Execute(CTask* task) {
     MakeHostFunctionSignature(&signature, kEvaluateScriptFunction, "AA_");
     const S_SCRIPT_ARRAY_REF arguments = ObjectArray(m_arguments, m_argumentCount);
     CEvaluateScriptWork work(engine, list, &signature, &arguments);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CEvaluateScriptRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
 }
 
 ResultWord CEvaluateScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {
@@ -149,7 +149,7 @@ void CUpdateObjectWithScriptTaskNode::Execute(CTask* task) {
     MakeHostFunctionSignature(&signature, kUpdateObjectWithScriptFunction, "AA_");
     const S_SCRIPT_ARRAY_REF arguments = ObjectArray(m_arguments, m_argumentCount);
     CUpdateObjectWithScriptWork work(engine, list, GetProgram(m_code), &signature, &arguments);
-    WalkListElements(task, &work, count, GetParallelUnitNum(m_parallel));
+    WalkListElements<CUpdateObjectWithScriptRangeTask>(task, &work, count, GetParallelUnitNum(m_parallel));
 }
 
 ResultWord CUpdateObjectWithScriptTaskNode::Prepare(CTask* task, CEngine* engine, bool* failed) {

@@ -246,10 +246,8 @@ void CListRangeTask::Execute(CWorkerContext* context) {
     CTaskScheduler* scheduler = context != nullptr ? context->m_scheduler : nullptr;
     if (m_end - m_begin > m_chunk && scheduler != nullptr) {
         const std::uint32_t middle = m_begin + (m_end - m_begin) / 2;
-        auto* first = scheduler->AllocateTask<CListRangeTask>(S_TASK_DESCRIPTION{this, 1}, m_work, m_begin,
-                                                              middle, m_chunk);
-        auto* second = scheduler->AllocateTask<CListRangeTask>(S_TASK_DESCRIPTION{this, 1}, m_work, middle,
-                                                               m_end, m_chunk);
+        CListRangeTask* first = m_maker(scheduler, this, m_work, m_begin, middle, m_chunk);
+        CListRangeTask* second = m_maker(scheduler, this, m_work, middle, m_end, m_chunk);
         if (first != nullptr && second != nullptr) {
             m_pendingChildren.exchange(3, std::memory_order_acq_rel);
             scheduler->PushReadyTask(first);
@@ -266,11 +264,11 @@ void CListRangeTask::Execute(CWorkerContext* context) {
     }
 }
 
-void WalkListElements(CTask* task, IListElementWork* work, std::uint32_t count, std::uint32_t chunk) {
+void WalkListElements(CTask* task, IListElementWork* work, std::uint32_t count, std::uint32_t chunk,
+                      ListRangeTaskMaker maker) {
     CTaskScheduler* scheduler = GetTaskScheduler(task);
     if (chunk != 0 && count > chunk && scheduler != nullptr) {
-        auto* range =
-            scheduler->AllocateTask<CListRangeTask>(S_TASK_DESCRIPTION{task, 1}, work, 0u, count, chunk);
+        CListRangeTask* range = maker(scheduler, task, work, 0u, count, chunk);
         if (range != nullptr) {
             task->m_pendingChildren.exchange(2, std::memory_order_acq_rel);
             scheduler->PushReadyTask(range);

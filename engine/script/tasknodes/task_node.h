@@ -168,26 +168,113 @@ protected:
     ~IListElementWork() = default;
 };
 
+class CListRangeTask;
+// Makes one half of a split range as a child of `parent`, of the same range-task kind as the parent.
+using ListRangeTaskMaker = CListRangeTask* (*)(CTaskScheduler* scheduler, CTask* parent,
+                                               IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                                               std::uint32_t chunk);
+
 // A range of a split list walk: halves itself while it holds more than `chunk` elements, else walks them.
-class CListRangeTask final : public CTask {
+// Each node kind walks its lists through its own named range-task kind below; the halves keep that kind.
+class CListRangeTask : public CTask {
 public:
-    CListRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end, std::uint32_t chunk)
-        : m_work(work), m_begin(begin), m_end(end), m_chunk(chunk) {}
-    void Execute(CWorkerContext* context) override;
+    void Execute(CWorkerContext* context) final;
     std::uint32_t GetBegin() const { return m_begin; }
     std::uint32_t GetEnd() const { return m_end; }
 
+    template <typename T>
+    static CListRangeTask* MakeRange(CTaskScheduler* scheduler, CTask* parent, IListElementWork* work,
+                                     std::uint32_t begin, std::uint32_t end, std::uint32_t chunk) {
+        return scheduler->AllocateTask<T>(S_TASK_DESCRIPTION{parent, 1}, work, begin, end, chunk);
+    }
+
+protected:
+    CListRangeTask(ListRangeTaskMaker maker, IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                   std::uint32_t chunk)
+        : m_maker(maker), m_work(work), m_begin(begin), m_end(end), m_chunk(chunk) {}
+
 private:
+    ListRangeTaskMaker m_maker;
     IListElementWork* m_work;
     std::uint32_t m_begin;
     std::uint32_t m_end;
     std::uint32_t m_chunk;
 };
 
+// Generic list walks (no node kind of their own).
+class CListWalkRangeTask final : public CListRangeTask {
+public:
+    CListWalkRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end, std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CListWalkRangeTask>, work, begin, end, chunk) {}
+};
+
+// Script evaluation, one list element each.
+class CEvaluateScriptRangeTask final : public CListRangeTask {
+public:
+    CEvaluateScriptRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                             std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CEvaluateScriptRangeTask>, work, begin, end, chunk) {}
+};
+
+// Object updates with a script code object.
+class CUpdateObjectWithScriptRangeTask final : public CListRangeTask {
+public:
+    CUpdateObjectWithScriptRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                                     std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CUpdateObjectWithScriptRangeTask>, work, begin, end, chunk) {}
+};
+
+// Placeable (effect) updates.
+class CUpdatePlaceableRangeTask final : public CListRangeTask {
+public:
+    CUpdatePlaceableRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                              std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CUpdatePlaceableRangeTask>, work, begin, end, chunk) {}
+};
+
+// Physics entity updates.
+class CPhysicsUpdateEntityRangeTask final : public CListRangeTask {
+public:
+    CPhysicsUpdateEntityRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                                  std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CPhysicsUpdateEntityRangeTask>, work, begin, end, chunk) {}
+};
+
+// Behaviour updates.
+class CBehaviorUpdateRangeTask final : public CListRangeTask {
+public:
+    CBehaviorUpdateRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                             std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CBehaviorUpdateRangeTask>, work, begin, end, chunk) {}
+};
+
+// Light registration into a view.
+class CRegisterLightRangeTask final : public CListRangeTask {
+public:
+    CRegisterLightRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                            std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CRegisterLightRangeTask>, work, begin, end, chunk) {}
+};
+
+// Scene-placeable registration into a view (list or bucket ranges).
+class CRegisterScenePlaceableRangeTask final : public CListRangeTask {
+public:
+    CRegisterScenePlaceableRangeTask(IListElementWork* work, std::uint32_t begin, std::uint32_t end,
+                                     std::uint32_t chunk)
+        : CListRangeTask(&MakeRange<CRegisterScenePlaceableRangeTask>, work, begin, end, chunk) {}
+};
+
 // Walks elements [0, count) of a list: on the node's own task when `chunk` is 0, when count <= chunk, or
-// when the task cannot spawn children; otherwise one range task covers [0, count) and ranges longer than
-// `chunk` are halved into two child range tasks until each holds at most `chunk` elements. Returns when
-// every element was handled; the node's task helps with ready tasks while it waits.
-void WalkListElements(CTask* task, IListElementWork* work, std::uint32_t count, std::uint32_t chunk);
+// when the task cannot spawn children; otherwise one range task of `maker`'s kind covers [0, count) and
+// ranges longer than `chunk` are halved into two child range tasks until each holds at most `chunk`
+// elements. Returns when every element was handled; the node's task helps with ready tasks while it waits.
+void WalkListElements(CTask* task, IListElementWork* work, std::uint32_t count, std::uint32_t chunk,
+                      ListRangeTaskMaker maker);
+
+// The same walk through range tasks of kind T.
+template <typename T>
+void WalkListElements(CTask* task, IListElementWork* work, std::uint32_t count, std::uint32_t chunk) {
+    WalkListElements(task, work, count, chunk, &CListRangeTask::MakeRange<T>);
+}
 
 } // namespace wexo

@@ -199,6 +199,8 @@ public:
             m_onNodeTask = true;
         } else {
             m_ranges.insert({range->GetBegin(), range->GetEnd()});
+            // Halves keep the kind the walk started with.
+            EXPECT_NE(dynamic_cast<const CListWalkRangeTask*>(task), nullptr);
             EXPECT_TRUE(index >= range->GetBegin() && index < range->GetEnd());
         }
     }
@@ -225,7 +227,7 @@ TEST(ListWalk, SplitsRangesUntilEachHoldsAtMostTheChunk) {
         SCOPED_TRACE(chunk);
         CTaskNodeTask task(&context, &rig.Engine());
         CRecordingWork work;
-        WalkListElements(&task, &work, c, chunk);
+        WalkListElements<CListWalkRangeTask>(&task, &work, c, chunk);
         ASSERT_EQ(work.m_handled.size(), c);
         for (const auto& [index, times] : work.m_handled) {
             EXPECT_EQ(times, 1) << index;
