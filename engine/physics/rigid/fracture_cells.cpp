@@ -51,6 +51,50 @@ private:
 
 } // namespace
 
+CPolyhedronBuilder::CPolyhedronBuilder(S_VECTOR4* vertices, std::uint16_t* indices, std::uint32_t vertexCount,
+                                       std::uint32_t indexCount, IMemoryAllocator* allocator)
+    : m_vertices(vertices), m_indices(indices), m_vertexCount(vertexCount), m_indexCount(indexCount),
+      m_allocator(allocator) {
+    for (int i = 0; i < 8; ++i) {
+        m_supportTables[i].allocator = allocator;
+        m_faceTables[i].allocator = allocator;
+    }
+}
+
+CPolyhedronBuilder::~CPolyhedronBuilder() {
+    for (int i = 0; i < 8; ++i) {
+        for (S_DIRECTION_TABLE* table : {&m_supportTables[i], &m_faceTables[i]}) {
+            if (table->allocator != nullptr && table->entries != nullptr) {
+                table->allocator->Free(table->entries);
+            }
+            table->entries = nullptr;
+            table->count = 0;
+        }
+    }
+}
+
+const S_VECTOR4& CPolyhedronBuilder::ComputeCentroid() {
+    S_VECTOR4 sum{0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::uint32_t i = 0; i < m_vertexCount; ++i) {
+        sum = S_VECTOR4{sum.x + m_vertices[i].x, sum.y + m_vertices[i].y, sum.z + m_vertices[i].z, 0.0f};
+    }
+    const float inverse = m_vertexCount != 0 ? 1.0f / static_cast<float>(m_vertexCount) : 0.0f;
+    const S_VECTOR4 centre{sum.x * inverse, sum.y * inverse, sum.z * inverse, 0.0f};
+    constexpr float kNearOrigin = 0.0011920929f;
+    const bool nearOrigin = std::fabs(centre.x) < kNearOrigin && std::fabs(centre.y) < kNearOrigin &&
+                            std::fabs(centre.z) < kNearOrigin;
+    m_centroid = nearOrigin ? S_VECTOR4{0.0f, 0.0f, 0.0f, 0.0f} : centre;
+    return m_centroid;
+}
+
+CCollisionHullData* CPolyhedronBuilder::CreateShape(bool buildTables, std::uint32_t mode,
+                                                    std::uint32_t subdivisions) {
+    // The collision world builds the tables into the shape's own block and centres the vertices on the same
+    // mean, so the builder's tables stay empty here.
+    return BuildConvexHullData(m_allocator, m_vertices, m_vertexCount, m_indices, m_indexCount, buildTables,
+                               mode, subdivisions);
+}
+
 CCollisionHullData* CreatePolyhedronFromMesh(IMemoryAllocator* allocator, const S_VECTOR4* vertices,
                                              std::uint64_t vertexCount, const std::uint16_t* indices,
                                              std::uint64_t indexCount, bool buildTables, std::uint32_t mode,
@@ -68,8 +112,10 @@ CCollisionHullData* CreatePolyhedronFromMesh(IMemoryAllocator* allocator, const 
             copy[i] = S_VECTOR4{vertices[i].x, vertices[i].y, vertices[i].z, 0.0f};
         }
         std::memcpy(indexCopy, indices, 2 * indexCount);
-        shape = BuildConvexHullData(allocator, copy, static_cast<u32>(vertexCount), indexCopy,
-                                    static_cast<u32>(indexCount), buildTables, mode, subdivisions);
+        CPolyhedronBuilder builder(copy, indexCopy, static_cast<u32>(vertexCount),
+                                   static_cast<u32>(indexCount), allocator);
+        builder.ComputeCentroid();
+        shape = builder.CreateShape(buildTables, mode, subdivisions);
     }
     allocator->Free(indexCopy);
     allocator->Free(copy);

@@ -13,6 +13,39 @@ namespace qhgl {
 
 class CDelaunayTetrahedralizer;
 
+// The working record of one polyhedron shape: the copies of the mesh, their counts, the allocator of every
+// allocation, the two families of eight support-direction tables and the centroid. It lives for one call.
+class CPolyhedronBuilder {
+public:
+    struct S_DIRECTION_TABLE {
+        IMemoryAllocator* allocator = nullptr;
+        std::uint16_t* entries = nullptr;
+        std::uint32_t count = 0;
+    };
+
+    CPolyhedronBuilder(S_VECTOR4* vertices, std::uint16_t* indices, std::uint32_t vertexCount,
+                       std::uint32_t indexCount, IMemoryAllocator* allocator);
+    CPolyhedronBuilder(const CPolyhedronBuilder&) = delete;
+    CPolyhedronBuilder& operator=(const CPolyhedronBuilder&) = delete;
+    // Releases every direction table.
+    ~CPolyhedronBuilder();
+
+    // The centroid of the vertices, zero when it lies within 0.0011920929 of the origin on every axis. The
+    // shape creation centres the vertices on it and keeps it in the shape.
+    const S_VECTOR4& ComputeCentroid();
+    // The counted shape of the copies (with the support-direction tables when asked), or null.
+    CCollisionHullData* CreateShape(bool buildTables, std::uint32_t mode, std::uint32_t subdivisions);
+
+    S_VECTOR4* m_vertices;
+    std::uint16_t* m_indices;
+    std::uint32_t m_vertexCount;
+    std::uint32_t m_indexCount;
+    IMemoryAllocator* m_allocator;
+    S_DIRECTION_TABLE m_supportTables[8];
+    S_DIRECTION_TABLE m_faceTables[8];
+    S_VECTOR4 m_centroid{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
 // The counted convex polyhedron shape of a closed convex mesh (x, y, z of each vertex; the vertices centred
 // unless already about the origin). Null when a copy or the shape cannot be made.
 CCollisionHullData* CreatePolyhedronFromMesh(IMemoryAllocator* allocator, const S_VECTOR4* vertices,

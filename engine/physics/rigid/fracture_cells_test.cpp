@@ -97,6 +97,29 @@ TEST(FractureCells, PolyhedronShapesAreCentredOnTheirVertices) {
     EXPECT_EQ(CreatePolyhedronFromMesh(nullptr, corners, 4, faces, 12, false, 0, 72), nullptr);
 }
 
+TEST(FractureCells, BuilderCentroidIsTheMeanUnlessNearTheOrigin) {
+    S_VECTOR4 corners[4] = {S_VECTOR4{1, 1, 1, 7}, S_VECTOR4{3, 1, 1, -2}, S_VECTOR4{1, 3, 1, 0},
+                            S_VECTOR4{1, 1, 3, 5}};
+    std::uint16_t faces[12] = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
+    {
+        CPolyhedronBuilder builder(corners, faces, 4, 12, &CEngineHeap::Get());
+        const S_VECTOR4 centroid = builder.ComputeCentroid();
+        EXPECT_FLOAT_EQ(centroid.x, 1.5f);
+        EXPECT_FLOAT_EQ(centroid.y, 1.5f);
+        EXPECT_FLOAT_EQ(centroid.z, 1.5f);
+    }
+    for (S_VECTOR4& corner : corners) {
+        corner = S_VECTOR4{corner.x - 1.5f + 0.001f, corner.y - 1.5f, corner.z - 1.5f, 0.0f};
+    }
+    CPolyhedronBuilder builder(corners, faces, 4, 12, &CEngineHeap::Get());
+    const S_VECTOR4 centroid = builder.ComputeCentroid();
+    EXPECT_EQ(centroid.x, 0.0f);
+    CCollisionHullData* hull = builder.CreateShape(false, 0, 72);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_NEAR(HullVolume(*hull), 8.0 / 6.0, 1e-5);
+    hull->Release();
+}
+
 TEST(FractureCells, TwoSitesShareTheirBisector) {
     CDelaunayTetrahedralizer* d = CDelaunayTetrahedralizer::Create(nullptr);
     const S_VECTOR4 sites[2] = {P(0, 0, 0), P(2, 0, 0)};
