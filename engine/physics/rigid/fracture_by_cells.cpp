@@ -47,6 +47,12 @@ float SubmeshCapacityFactor(std::int32_t planeCount, std::int32_t indexCount) {
     return factor;
 }
 
+bool BindModelDataShaders(CShaderRegistry* registry, CModelData* model, bool) {
+    (void)registry;
+    (void)model;
+    return false;
+}
+
 void FractureByCells(const S_FRACTURE_BY_CELLS& request, CCollisionObject* shape, std::uint32_t* pieceCount,
                      CCollisionHullData** shapes, CModelData** models, S_VECTOR4* centroids) {
     *pieceCount = 0;

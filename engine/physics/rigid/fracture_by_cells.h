@@ -53,13 +53,16 @@ struct S_FRACTURE_PLANE_LIST {
     const S_FRACTURE_PLANE* planes = nullptr;
 };
 
-// Binds a piece's new model data to the shaders of the model it came from.
-using FractureShaderBinder = void (*)(CModelData* model, void* binder);
+class CShaderRegistry;
+
+// Looks up each mesh's material of the model data by name hash in the shader registry (its fallback when
+// absent) and binds it; false when a material stays unbound. The model data format is not in the engine
+// yet, so no material can be read and the answer is false.
+bool BindModelDataShaders(CShaderRegistry* registry, CModelData* model, bool flag);
 
 struct S_FRACTURE_BY_CELLS {
     CGraphicsDevice* device = nullptr;
-    FractureShaderBinder bindShaders = nullptr;
-    void* shaderBinder = nullptr;
+    CShaderRegistry* shaderRegistry = nullptr; // optional: each piece's model data is bound to it
     S_FRACTURE_BUDGET* budget = nullptr;
     CModelData* model = nullptr;
     S_MATRIX modelMatrix{};

@@ -132,6 +132,8 @@ TEST_F(FractureByCellsTest, ARenderModelThatCannotBeReadGivesNoPiece) {
     FractureByCells(request, m_object, &count, shapes, nullptr, centroids);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(shapes[0], nullptr);
+    // Nor can its materials be bound.
+    EXPECT_FALSE(BindModelDataShaders(nullptr, request.model, true));
 }
 
 TEST(FractureCapacity, SubmeshFactors) {

@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "engine/core/engine_heap.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/physics/rigid/fracture_by_cells.h"
 #include "engine/physics/rigid/fracture_mesh_cutter.h"
 
 namespace qhgl {
@@ -115,6 +120,151 @@ void WritePieceVertices(u8* out, u32 stride, const std::vector<S_VERTEX_ELEMENT>
                                        std::max(boundsMaximum->z, p.z), 1.0f};
         }
     }
+}
+
+S_MODEL_DATA_LAYOUT ComputeModelDataLayout(const S_MODEL_DATA_LAYOUT& source, u32 recordCount) {
+    S_MODEL_DATA_LAYOUT layout;
+    layout.jointMatrixCount = source.jointMatrixCount;
+    layout.materialCount = source.materialCount;
+    layout.parameterSetCount = source.parameterSetCount;
+    layout.parameterEntryCount = source.parameterEntryCount;
+    layout.parameterNameBytes = source.parameterNameBytes;
+    layout.parameterDataBytes = source.parameterDataBytes;
+    layout.jointMapCount = source.jointMapCount;
+    layout.meshGroupCount = source.meshGroupCount;
+    layout.firstGroupMeshCount = source.firstGroupMeshCount;
+    layout.vertexBufferCount = recordCount;
+    layout.declarationSetCount = recordCount;
+    layout.indexBufferCount = recordCount;
+    layout.submeshCount = recordCount;
+    layout.jointCount = 1;
+    return layout;
+}
+
+void CPieceModelSections::Release() {
+    for (S_PIECE_MODEL_SECTION& section : m_sections) {
+        if (section.indexBuffer != nullptr) {
+            section.indexBuffer->Release();
+        }
+        if (section.vertexBuffer != nullptr) {
+            section.vertexBuffer->Release();
+        }
+        if (section.declaration != nullptr) {
+            section.declaration->LockedRelease();
+        }
+    }
+    m_sections.clear();
+}
+
+bool BuildPieceModelSections(CGraphicsDevice* device, u32 count, const S_FRACTURE_MESH* records,
+                             const S_SOURCE_VERTEX_LAYOUT* layouts, IMemoryAllocator* allocator,
+                             CPieceModelSections* out) {
+    out->Release();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    out->m_boundsMinimum = S_VECTOR4{kLargest, kLargest, kLargest, 1.0f};
+    out->m_boundsMaximum = S_VECTOR4{-kLargest, -kLargest, -kLargest, 1.0f};
+    if (count == 0) {
+        return true;
+    }
+    if (device == nullptr || records == nullptr || layouts == nullptr) {
+        return false;
+    }
+    // Merged layouts first: the staging block is sized by the largest record.
+    std::vector<std::vector<S_VERTEX_ELEMENT>> merged(count);
+    u64 staging = 0;
+    for (u32 k = 0; k < count; ++k) {
+        const S_SOURCE_VERTEX_LAYOUT& layout = layouts[k];
+        if (layout.elements == nullptr || layout.elementCount == 0 ||
+            (layout.streamCount != 0 && layout.streamStrides == nullptr)) {
+            return false;
+        }
+        merged[k] = MergeDeclarationStreams(layout.elements, layout.elementCount, layout.streamStrides,
+                                            layout.streamCount);
+        staging = std::max<u64>(staging, u64(MergedStride(merged[k])) * records[k].vertexCount);
+    }
+    IMemoryAllocator* owner = allocator != nullptr ? allocator : &CEngineHeap::Get();
+    static constexpr AllocationTag kPieceTag{42};
+    CAllocatorBlock block(staging != 0 ? owner->Allocate(staging, &kPieceTag) : nullptr, owner);
+    if (staging != 0 && block.Get() == nullptr) {
+        return false;
+    }
+    out->m_sections.resize(count);
+    for (u32 k = 0; k < count; ++k) {
+        const S_FRACTURE_MESH& record = records[k];
+        S_PIECE_MODEL_SECTION& section = out->m_sections[k];
+        section.stride = MergedStride(merged[k]);
+        section.vertexCount = record.vertexCount;
+        section.indexCount = record.indexCount;
+        section.declaration =
+            device->GetVertexDeclaration(merged[k].data(), static_cast<u32>(merged[k].size()));
+        if (section.declaration == nullptr) {
+            out->Release();
+            return false;
+        }
+        auto* bytes = static_cast<u8*>(block.Get());
+        const u32 vertexBytes = section.stride * record.vertexCount;
+        if (vertexBytes != 0) {
+            std::memset(bytes, 0, vertexBytes);
+        }
+        WritePieceVertices(bytes, section.stride, merged[k], record, &out->m_boundsMinimum,
+                           &out->m_boundsMaximum);
+        section.vertexBuffer = device->CreateVertexBuffer(bytes, vertexBytes, 0);
+        section.indexBuffer = section.vertexBuffer != nullptr && record.indices != nullptr
+                                  ? device->CreateIndexBuffer(record.indices, 2u * record.indexCount, 1, 0)
+                                  : nullptr;
+        if (section.indexBuffer == nullptr) {
+            out->Release();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BuildSharedBufferModelSections(u32 count, const S_FRACTURE_MESH* records,
+                                    const S_FRACTURE_SHARED_BUFFERS& shared, CPieceModelSections* out) {
+    out->Release();
+    out->m_boundsMinimum = S_VECTOR4{-10.0f, -10.0f, -10.0f, 1.0f};
+    out->m_boundsMaximum = S_VECTOR4{10.0f, 10.0f, 10.0f, 1.0f};
+    if (count == 0) {
+        return true;
+    }
+    if (records == nullptr || shared.declaration == nullptr || shared.vertexBuffer == nullptr ||
+        shared.indexBuffer == nullptr || shared.vertexOffset == nullptr || shared.indexOffset == nullptr) {
+        return false;
+    }
+    const std::vector<S_VERTEX_ELEMENT> elements(shared.declaration->Elements(),
+                                                 shared.declaration->Elements() +
+                                                     std::max<s32>(shared.declaration->m_elementCount, 0));
+    const u32 stride = MergedStride(elements);
+    // The ranges are checked against the buffers before any offset moves, so a refused piece leaves the
+    // shared state as it was.
+    u64 vertexAt = *shared.vertexOffset;
+    u64 indexAt = *shared.indexOffset;
+    for (u32 k = 0; k < count; ++k) {
+        vertexAt += u64(stride) * records[k].vertexCount;
+        indexAt += 2ull * records[k].indexCount;
+    }
+    if (vertexAt > shared.vertexBuffer->m_size || indexAt > shared.indexBuffer->ByteSize()) {
+        return false;
+    }
+    out->m_sections.resize(count);
+    for (u32 k = 0; k < count; ++k) {
+        S_PIECE_MODEL_SECTION& section = out->m_sections[k];
+        section.stride = stride;
+        section.vertexByteOffset = *shared.vertexOffset;
+        section.vertexCount = records[k].vertexCount;
+        section.indexStart = *shared.indexOffset / 2;
+        section.indexCount = records[k].indexCount;
+        *shared.vertexOffset += stride * records[k].vertexCount;
+        *shared.indexOffset += 2u * records[k].indexCount;
+        shared.declaration->LockedAddReference();
+        section.declaration = shared.declaration;
+        shared.vertexBuffer->AddReference();
+        section.vertexBuffer = shared.vertexBuffer;
+        shared.indexBuffer->AddReference();
+        section.indexBuffer = shared.indexBuffer;
+    }
+    return true;
 }
 
 CModelData* CreateFracturedModelData(CGraphicsDevice*, u32, const S_FRACTURE_MESH*, const u32*,
