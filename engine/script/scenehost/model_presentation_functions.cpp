@@ -10,6 +10,7 @@
 #include "engine/framework/object.h"
 #include "engine/framework/type_info.h"
 #include "engine/script/host/parameter_access.h"
+#include "engine/script/host/script_call_arena.h"
 #include "engine/script/hostfunctions/math/math_call.h"
 #include "engine/script/scenehost/camera_functions.h"
 #include "engine/script/scenehost/model_simulation_functions.h"
@@ -326,6 +327,32 @@ std::uint16_t GetRigBinVector(zop::CHostCallContext* context) {
         std::memcpy(static_cast<void*>(out), entry, sizeof(qhgl::S_VECTOR4) * static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+// Bit 31 of an array's type word: a flag of the virtual machine's that travels with the array.
+constexpr std::uint32_t kScriptArrayFlagBit = 0x80000000u;
+
+std::uint16_t Vector4ArrayWithLocalSRT(zop::CHostCallContext* context) {
+    CSceneHostCall call(context);
+    if (!call.Fetch()) {
+        return 0;
+    }
+    ISceneModel* model = ModelAt(call, 0);
+    if (model == nullptr) {
+        return 0;
+    }
+    std::uint32_t slots = 0;
+    qhgl::S_VECTOR4* entries = model->GetLocalTransformEntries(&slots);
+    std::int32_t handle = 0;
+    if (entries != nullptr && slots != 0 && std::uint64_t{3} * slots <= kScriptArrayCountMask) {
+        const std::uint32_t type = MakeScriptArrayType(SCRIPT_ARRAY_VECTOR, 3 * slots) |
+                                   (call.Boolean(2) ? kScriptArrayFlagBit : 0u);
+        // The array refers to the pose's own entries, so the script writes the local transforms in place.
+        if (S_SCRIPT_ARRAY* array = MakeScriptArray(call.Arena(), S_SCRIPT_ARRAY_REF{entries, type}, false)) {
+            handle = static_cast<std::int32_t>(GetScriptArrayOffset(call.Arena(), array));
+        }
+    }
+    return call.Push(handle);
 }
 
 std::uint16_t EnqProperties(zop::CHostCallContext* context) {

@@ -81,6 +81,9 @@ std::uint16_t GetRigBinBooleanArray(zop::CHostCallContext* context);
 std::uint16_t GetRigBinIntegerArray(zop::CHostCallContext* context);
 std::uint16_t GetRigBinFloatArray(zop::CHostCallContext* context);
 std::uint16_t GetRigBinVector(zop::CHostCallContext* context);
+// A vector array over the model pose's local transforms (bit 31 of its type word = the flag argument):
+// writing there changes the joints' local transforms. 0 without a pose.
+std::uint16_t Vector4ArrayWithLocalSRT(zop::CHostCallContext* context);
 std::uint16_t EnqProperties(zop::CHostCallContext* context);
 std::uint16_t EnqPropertiesWithMaterialGroupID(zop::CHostCallContext* context);
 std::uint16_t EnqPropertiesWithAutomatonContexts(zop::CHostCallContext* context);

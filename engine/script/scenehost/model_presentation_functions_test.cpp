@@ -70,6 +70,11 @@ public:
     }
     void SwitchRenderPart(std::uint32_t hash, bool on) override { parts[hash] = on; }
     bool HasPose() override { return true; }
+    qhgl::S_VECTOR4* GetLocalTransformEntries(std::uint32_t* slots) override {
+        *slots = static_cast<std::uint32_t>(localTransforms.size() / 3);
+        return localTransforms.empty() ? nullptr : localTransforms.data();
+    }
+    std::vector<qhgl::S_VECTOR4> localTransforms;
     void SetMirror(bool on) override { mirror = on; }
     void PlayVoice(CWorkerContext*, CEngine*, std::uint32_t hash, std::int32_t joint, std::int32_t v5,
                    std::int32_t v8, std::int32_t v9) override {
@@ -196,6 +201,28 @@ TEST_F(ModelPresentation, RigBinValuesAndTheirMissingAnswers) {
     EXPECT_EQ(m_outFloats[3], 3.5f);
     ASSERT_EQ(h.Call(&GetRigBinVector, {I(2), I(m_vectorArray), I(0), I(m_objects), I(1), I(2)}), 0);
     EXPECT_EQ(m_outVectors[1].w, 8.0f);
+}
+
+TEST_F(ModelPresentation, LocalTransformArraysReferToThePose) {
+    // Without a pose: a zero handle.
+    ASSERT_EQ(h.Call(&Vector4ArrayWithLocalSRT, {I(m_objects), I(0), B(false)}), 1);
+    EXPECT_EQ(h.Integer(0), 0);
+    // Not a model: nothing pushed.
+    EXPECT_EQ(h.Call(&Vector4ArrayWithLocalSRT, {I(m_objects), I(1), B(false)}), 0);
+
+    m_services.model.localTransforms.assign(60, qhgl::S_VECTOR4{});
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(h.Call(&Vector4ArrayWithLocalSRT, {I(m_objects), I(0), B(flag)}), 1);
+        const S_SCRIPT_ARRAY* array = h.Array(h.Integer(0));
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->m_typeCode & kScriptArrayCountMask, 60u);
+        EXPECT_EQ((array->m_typeCode >> 24) & 0x7Fu, std::uint32_t{SCRIPT_ARRAY_VECTOR});
+        EXPECT_EQ((array->m_typeCode & 0x80000000u) != 0, flag);
+        // Writing through the array changes joint 7's translation in the pose itself.
+        static_cast<qhgl::S_VECTOR4*>(array->m_data)[7 * 3 + 2] = qhgl::S_VECTOR4{1, 2, 3, 1};
+        EXPECT_EQ(m_services.model.localTransforms[23].y, 2.0f);
+    }
 }
 
 TEST_F(ModelPresentation, PropertyChangesQueueUpToThirtyTwo) {

@@ -133,6 +133,12 @@ public:
     virtual CObject* GetRigObject() { return nullptr; }
     virtual void QueueBlendShapeWeights(CEngine*, std::int32_t, std::uint32_t) {}
     virtual void UpdateStep(CWorkerContext*, CEngine*, float, std::uint32_t) {}
+    // The pose's local-transform entries, three vectors per joint slot (scale with the parent index in the
+    // fourth lane, rotation, translation), and the slot count; null when the model has no pose.
+    virtual qhgl::S_VECTOR4* GetLocalTransformEntries(std::uint32_t* jointSlots) {
+        *jointSlots = 0;
+        return nullptr;
+    }
 
 protected:
     ~ISceneModel() = default;

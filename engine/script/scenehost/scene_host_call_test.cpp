@@ -52,7 +52,7 @@ protected:
 TEST_F(SceneHostFrame, FunctionsRegisterUnderTheirTypePathHashes) {
     std::size_t count = 0;
     const S_HOST_FUNCTION_ENTRY* entries = impl_qhgl::script::GetSceneHostFunctions(&count);
-    ASSERT_EQ(count, 233u);
+    ASSERT_EQ(count, 234u);
     test::ExpectWellFormedRegistrationList(
         entries, count,
         {"wexo::placeable::", "wexo::audio::", "wexo::ui::", "wexo::zevra::lw::", "wexo::view::",

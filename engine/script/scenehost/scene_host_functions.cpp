@@ -95,6 +95,7 @@ const S_HOST_FUNCTION_ENTRY* GetSceneHostFunctions(std::size_t* count) {
         QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinIntegerArray, "riii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinFloatArray, "iiiiii_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, GetRigBinVector, "iiiiii_"),
+        QH_HOST_FUNCTION_ENTRY(placeable::model, Vector4ArrayWithLocalSRT, "iib_i"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, EnqProperties, "iii*_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, EnqPropertiesWithMaterialGroupID, "iiii*_"),
         QH_HOST_FUNCTION_ENTRY(placeable::model, EnqPropertiesWithAutomatonContexts, "iiiiiii*_"),
