@@ -82,11 +82,12 @@ public:
             m_services == nullptr) {
             return;
         }
-        if (m_services->IsEffectAlive(m_engine, element)) {
-            impl_qhgl::S_EFFECT_PLAYBACK playback = m_services->GetEffectPlayback(element);
+        if (m_services->IsAnyEffectElementPlaying(m_engine, element) &&
+            m_services->CheckLifetime(m_engine, element)) {
+            impl_qhgl::S_EFFECT_PLAYBACK playback = m_services->GetPlaybackState(element);
             playback.frame += 1;
             playback.time += static_cast<float>(m_rate) * m_delta;
-            m_services->AdvanceEffectToFrame(m_engine, element, m_rate, playback.frame, playback.time);
+            m_services->AdvanceToFrame(m_engine, element, m_rate, playback.frame, playback.time);
             m_registerList->AddOne(element);
             return;
         }

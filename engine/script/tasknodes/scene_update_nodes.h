@@ -48,11 +48,13 @@ struct S_EFFECT_PLAYBACK {
 // transform block, and the camera node finds no input device.
 class ISceneUpdateNodeServices {
 public:
-    // The effect set still plays and the object's lifetime check passes.
-    virtual bool IsEffectAlive(CEngine* engine, CObject* effect) = 0;
-    virtual impl_qhgl::S_EFFECT_PLAYBACK GetEffectPlayback(CObject* effect) = 0;
-    virtual void AdvanceEffectToFrame(CEngine* engine, CObject* effect, std::uint32_t rate,
-                                      std::int32_t frame, float time) = 0;
+    // The effect object's effect set still has an element playing.
+    virtual bool IsAnyEffectElementPlaying(CEngine* engine, CObject* effect) = 0;
+    // The effect object's own lifetime check.
+    virtual bool CheckLifetime(CEngine* engine, CObject* effect) = 0;
+    virtual impl_qhgl::S_EFFECT_PLAYBACK GetPlaybackState(CObject* effect) = 0;
+    virtual void AdvanceToFrame(CEngine* engine, CObject* effect, std::uint32_t rate, std::int32_t frame,
+                                float time) = 0;
     // The placeable's scale, rotation and translation; false when the object is no placeable.
     virtual bool GetPlaceableTransform(CObject* object, qhgl::S_VECTOR4* scaleRotationTranslation) = 0;
     // Input device `index` of the user-interface manager, or null.

@@ -47,16 +47,20 @@ using CDataKind = CBlockTestKind<TypeHash("TypeInfo::Object::Data")>;
 
 class CTestServices final : public ISceneUpdateNodeServices {
 public:
-    bool IsEffectAlive(CEngine*, CObject* effect) override {
+    bool IsAnyEffectElementPlaying(CEngine*, CObject* effect) override {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_alive[effect];
     }
-    impl_qhgl::S_EFFECT_PLAYBACK GetEffectPlayback(CObject* effect) override {
+    bool CheckLifetime(CEngine*, CObject* effect) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lifetime.count(effect) == 0 || m_lifetime[effect];
+    }
+    impl_qhgl::S_EFFECT_PLAYBACK GetPlaybackState(CObject* effect) override {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_playback[effect];
     }
-    void AdvanceEffectToFrame(CEngine*, CObject* effect, std::uint32_t rate, std::int32_t frame,
-                              float time) override {
+    void AdvanceToFrame(CEngine*, CObject* effect, std::uint32_t rate, std::int32_t frame,
+                        float time) override {
         std::lock_guard<std::mutex> lock(m_lock);
         m_playback[effect] = {frame, time};
         m_rate = rate;
@@ -82,6 +86,7 @@ public:
 
     std::mutex m_lock;
     std::map<CObject*, bool> m_alive;
+    std::map<CObject*, bool> m_lifetime;
     std::map<CObject*, impl_qhgl::S_EFFECT_PLAYBACK> m_playback;
     std::uint32_t m_rate = 0;
     bool m_hasDevice = true;
@@ -139,10 +144,14 @@ TEST_F(SceneUpdateNodes, LiveEffectsAdvanceAndRegisterFinishedOnesLoseTheirSlotA
     CObject* live = m_rig.Make(&m_effectKind, 0);
     CObject* finished = m_rig.Make(&m_effectKind, 0);
     CObject* other = m_rig.MakeParallel(0, 0);
-    finished->AddRef(); // the reference the spawner handed to the list
+    CObject* expired = m_rig.Make(&m_effectKind, 0); // still playing, but past its lifetime
+    finished->AddRef();                              // the reference the spawner handed to the list
+    expired->AddRef();
     const std::uint32_t strongBefore = finished->GetStrongCount();
-    CObject* list = m_rig.MakeList(kList, {live, nullptr, finished, other});
-    m_services.m_alive = {{live, true}, {finished, false}};
+    const std::uint32_t expiredBefore = expired->GetStrongCount();
+    CObject* list = m_rig.MakeList(kList, {live, nullptr, finished, other, expired});
+    m_services.m_alive = {{live, true}, {finished, false}, {expired, true}};
+    m_services.m_lifetime = {{expired, false}};
     m_services.m_playback[live] = {10, 10.0f};
     *Frame() = S_FRAME_PARAMETERS{{}, {1.0f / 60.0f}, {}, 60};
 
@@ -164,6 +173,7 @@ TEST_F(SceneUpdateNodes, LiveEffectsAdvanceAndRegisterFinishedOnesLoseTheirSlotA
     EXPECT_EQ(Contents(list)->GetEntryLocked(0), live);
     EXPECT_EQ(Contents(list)->GetEntryLocked(1), other);
     EXPECT_EQ(finished->GetStrongCount(), strongBefore - 1);
+    EXPECT_EQ(expired->GetStrongCount(), expiredBefore - 1);
 
     // Without an effect layer the effects are left alone.
     SetSceneUpdateNodeServices(nullptr);
