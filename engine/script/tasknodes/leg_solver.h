@@ -96,6 +96,7 @@ public:
     // Aims both legs (blend mode 1: at the placed feet; else from the feet's mid-points by the reach split).
     void FinishLegs(const S_LEG_SOLVE_REQUEST& request);
     // The gait pose at the current step progress (`m_stepProgress`, 0 to 1; the swinging foot `m_swingSide`).
+    // It reads the last solve's poses again, so they must still be alive.
     void ComputeGaitPose(S_GAIT_POSE* output);
 
     // Inputs of the gait pose.
