@@ -5,15 +5,41 @@
 #include <new>
 
 #include "engine/core/allocator.h"
+#include "engine/core/resource.h"
+#include "engine/core/spin_lock.h"
 #include "engine/framework/engine.h"
 #include "engine/framework/object.h"
 #include "engine/gfx/view/view_frame.h"
+#include "engine/gfx/view/view_kind_support.h"
 
 namespace wexo::impl_qhgl {
 
 namespace {
 
 std::atomic<FrameReleaseHook> g_frameReleaseHook{nullptr};
+std::atomic<ITargetRecordFactory*> g_targetFactory{nullptr};
+
+// Empties a render-target record pool, handing both resources of each record to the deferred release.
+void ReleaseTargetRecords(CEngine* engine, std::uint32_t* lock, S_TARGET_RECORD*& head,
+                          S_TARGET_RECORD*& cursor) {
+    qhgl::SpinLockAcquireBits(lock, 1);
+    S_TARGET_RECORD* record = head;
+    head = cursor = nullptr;
+    qhgl::SpinLockReleaseBits(lock, 1);
+    ITargetRecordFactory* factory = g_targetFactory.load(std::memory_order_acquire);
+    while (record != nullptr) {
+        S_TARGET_RECORD* next = record->next;
+        for (qhgl::CResource* object : {record->texture, record->stateObject}) {
+            if (factory != nullptr) {
+                factory->ReleaseDeferred(engine, object);
+            } else {
+                object->Release();
+            }
+        }
+        engine->GetObjectAllocator()->Free(record);
+        record = next;
+    }
+}
 
 std::uint32_t RoundUp16(std::uint64_t value) {
     return static_cast<std::uint32_t>((value + 15u) & ~std::uint64_t{15});
@@ -27,6 +53,10 @@ std::uint32_t RendererPoolCapacity(std::int32_t setting, std::uint32_t negativeM
 }
 
 } // namespace
+
+void SetTargetRecordFactory(ITargetRecordFactory* factory) {
+    g_targetFactory.store(factory, std::memory_order_release);
+}
 
 void SetFrameReleaseHook(FrameReleaseHook hook) {
     g_frameReleaseHook.store(hook, std::memory_order_release);
@@ -189,6 +219,44 @@ void CRenderGraphContext::RefreshPools(CEngine* engine) {
     for (CViewItemListPool& pool : m_pools) {
         pool.ReleaseLists(engine);
     }
+    for (CShadowMapPool& pool : m_shadowMapPools) {
+        pool.ReleaseAll(engine);
+    }
+    ReleaseTargetRecords(engine, &m_targetLock, m_targetHead, m_targetCursor);
+}
+
+S_TARGET_RECORD* CRenderGraphContext::AcquireTargetRecord(CEngine* engine, std::uint32_t width,
+                                                          std::uint32_t height, std::uint32_t format0,
+                                                          std::uint32_t format1, std::uint32_t textureKind,
+                                                          std::uint32_t stateMode) {
+    qhgl::SpinLockAcquireBits(&m_targetLock, 1);
+    S_TARGET_RECORD* record = m_targetCursor;
+    if (record != nullptr) {
+        m_targetCursor = record->next;
+    } else if (ITargetRecordFactory* factory = g_targetFactory.load(std::memory_order_acquire);
+               factory != nullptr && engine != nullptr) {
+        qhgl::CResource* texture =
+            factory->CreateTexture(engine, textureKind, width, height, 1, format0, format1);
+        qhgl::CResource* state = factory->CreateStateObject(engine, (stateMode & 15u) | 0x8000u);
+        if (texture != nullptr && state != nullptr) {
+            record = static_cast<S_TARGET_RECORD*>(
+                engine->GetObjectAllocator()->Allocate(sizeof(S_TARGET_RECORD), &kViewAllocationTag));
+        }
+        if (record != nullptr) {
+            *record = S_TARGET_RECORD{texture, m_targetHead, state};
+            m_targetHead = record;
+        } else {
+            // Nothing half-made stays alive: neither object was handed to the GPU yet.
+            if (texture != nullptr) {
+                texture->Release();
+            }
+            if (state != nullptr) {
+                state->Release();
+            }
+        }
+    }
+    qhgl::SpinLockReleaseBits(&m_targetLock, 1);
+    return record;
 }
 
 void CRenderGraphContext::ReleaseRenderState(CEngine* engine) {
@@ -198,6 +266,7 @@ void CRenderGraphContext::ReleaseRenderState(CEngine* engine) {
     for (CShadowMapPool& pool : m_shadowMapPools) {
         pool.ReleaseAll(engine);
     }
+    ReleaseTargetRecords(engine, &m_targetLock, m_targetHead, m_targetCursor);
     m_layoutContexts.ReleaseAll(engine);
 }
 
@@ -236,6 +305,11 @@ void CRenderGraphContext::EndFrame(CWorkerContext* context, CEngine* /*engine*/)
     // The shadow-map nodes come back for the next frame.
     for (CShadowMapPool& pool : m_shadowMapPools) {
         pool.Recycle();
+    }
+    {
+        qhgl::SpinLockAcquireBits(&m_targetLock, 1);
+        m_targetCursor = m_targetHead;
+        qhgl::SpinLockReleaseBits(&m_targetLock, 1);
     }
     m_layoutContexts.Recycle();
     for (CViewFrame*& view : m_views) {

@@ -13,6 +13,7 @@
 
 namespace qhgl {
 class CIndexBuffer;
+class CResource;
 class CVertexBuffer;
 } // namespace qhgl
 
@@ -120,6 +121,30 @@ struct S_VIEW_FRAME_PARAMETERS {
     std::uint32_t effectParallelLightNum = 1;
 };
 
+// A render target kept from frame to frame: its texture and its render-state object.
+struct S_TARGET_RECORD {
+    qhgl::CResource* texture;
+    S_TARGET_RECORD* next;
+    qhgl::CResource* stateObject;
+};
+
+// What a frame context needs of the device to make render-target records: the texture factory of a texture
+// kind, the render-state object of a mode and the deferred release of both. The renderer installs it.
+class ITargetRecordFactory {
+public:
+    virtual qhgl::CResource* CreateTexture(CEngine* engine, std::uint32_t kind, std::uint32_t width,
+                                           std::uint32_t height, std::uint32_t levels, std::uint32_t format0,
+                                           std::uint32_t format1) = 0;
+    virtual qhgl::CResource* CreateStateObject(CEngine* engine, std::uint32_t mode) = 0;
+    // Drops the frame context's reference once the GPU no longer uses the object.
+    virtual void ReleaseDeferred(CEngine* engine, qhgl::CResource* object) = 0;
+
+protected:
+    ~ITargetRecordFactory() = default;
+};
+// Without a factory installed no record can be made and `AcquireTargetRecord` answers null.
+void SetTargetRecordFactory(ITargetRecordFactory* factory);
+
 // Cells across or down of a grid for a render size: ceil in single-precision floats, as the shaders do.
 std::uint32_t ComputeCellCount(std::uint32_t pixels, std::uint32_t cellSize);
 
@@ -142,6 +167,12 @@ public:
     // "ShadowmapType" off the pool's path).
     S_SHADOW_MAP_NODE* AcquireCascadeShadowMapA(CEngine* engine, const CWEXOCamera& camera);
     S_SHADOW_MAP_NODE* AcquireCascadeShadowMapC(CEngine* engine, const CWEXOCamera& camera);
+
+    // The next free render-target record of the frame, or a new one with a width x height texture (one level)
+    // and a state object of mode (stateMode & 15) | 0x8000; null when either cannot be made.
+    S_TARGET_RECORD* AcquireTargetRecord(CEngine* engine, std::uint32_t width, std::uint32_t height,
+                                         std::uint32_t format0, std::uint32_t format1,
+                                         std::uint32_t textureKind, std::uint32_t stateMode);
 
     // Resets the per-view frames, rewinds the pools and the arena, marks the frame ended. With a thread
     // context and no holder the frame is released at once; otherwise one reference goes to the release hook
@@ -208,6 +239,9 @@ public:
     CViewItemListPool m_pools[kItemListPoolCount];
     CShadowMapPool m_shadowMapPools[kShadowMapPoolCount];
     CLayoutRenderContextPool m_layoutContexts;
+    std::uint32_t m_targetLock = 0;
+    S_TARGET_RECORD* m_targetHead = nullptr;
+    S_TARGET_RECORD* m_targetCursor = nullptr;
     qhgl::S_CAMERA m_previousCamera{};
     // This frame's wind: smoothed direction, strength, phase, strength-scaled vector, generator value.
     float m_windDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};

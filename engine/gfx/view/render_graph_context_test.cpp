@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "engine/core/resource.h"
+
 #include "engine/gfx/view/view_param.h"
 #include "engine/gfx/view/view_test_support.h"
 
@@ -87,6 +91,80 @@ TEST(RenderGraphContext, EndFrameWaitsForTheHolder) {
     EXPECT_FALSE(f.context.IsFree());
     g_held->Release();
     EXPECT_TRUE(f.context.IsFree());
+}
+
+} // namespace
+} // namespace wexo::impl_qhgl
+
+namespace wexo::impl_qhgl {
+namespace {
+
+// Counts what it makes and what comes back; a failing face answers null for textures or state objects.
+class CTargetFactory final : public ITargetRecordFactory {
+public:
+    struct CObj final : qhgl::CResource {
+        CTargetFactory* owner;
+        explicit CObj(CTargetFactory* o) : owner(o) { SetReferenceCount(1); }
+        void DeleteThis() override {
+            ++owner->destroyed;
+            delete this;
+        }
+    };
+    qhgl::CResource* CreateTexture(CEngine*, std::uint32_t kind, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t levels, std::uint32_t format0,
+                                   std::uint32_t format1) override {
+        lastTexture = {kind, width, height, levels, format0, format1};
+        return failTexture ? nullptr : new CObj(this);
+    }
+    qhgl::CResource* CreateStateObject(CEngine*, std::uint32_t mode) override {
+        lastMode = mode;
+        return failState ? nullptr : new CObj(this);
+    }
+    void ReleaseDeferred(CEngine*, qhgl::CResource* object) override {
+        ++deferred;
+        object->Release();
+    }
+    std::array<std::uint32_t, 6> lastTexture{};
+    std::uint32_t lastMode = 0;
+    bool failTexture = false;
+    bool failState = false;
+    int destroyed = 0;
+    int deferred = 0;
+};
+
+TEST(RenderGraphContext, TargetRecordsAreReusedEachFrameAndReleasedDeferred) {
+    CTargetFactory factory;
+    S_ContextFixture f;
+    EXPECT_EQ(f.context.AcquireTargetRecord(&f.k.engine, 64, 32, 10, 11, 2, 0x37), nullptr)
+        << "no factory installed";
+    SetTargetRecordFactory(&factory);
+    S_TARGET_RECORD* a = f.context.AcquireTargetRecord(&f.k.engine, 64, 32, 10, 11, 2, 0x37);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(factory.lastTexture, (std::array<std::uint32_t, 6>{2, 64, 32, 1, 10, 11}));
+    EXPECT_EQ(factory.lastMode, 0x8007u) << "mode keeps its low four bits";
+    S_TARGET_RECORD* b = f.context.AcquireTargetRecord(&f.k.engine, 64, 32, 10, 11, 2, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+
+    f.context.EndFrame(nullptr, &f.k.engine);
+    f.context.m_busy.store(kContextInUseBit);
+    // The chain is handed out newest first the next frame, without making anything.
+    EXPECT_EQ(f.context.AcquireTargetRecord(&f.k.engine, 64, 32, 10, 11, 2, 0), b);
+    EXPECT_EQ(f.context.AcquireTargetRecord(&f.k.engine, 64, 32, 10, 11, 2, 0), a);
+
+    // A half-made record leaves nothing behind.
+    factory.failState = true;
+    EXPECT_EQ(f.context.AcquireTargetRecord(&f.k.engine, 8, 8, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(factory.destroyed, 1) << "the texture made before the failing state object";
+    factory.failState = false;
+    factory.failTexture = true;
+    EXPECT_EQ(f.context.AcquireTargetRecord(&f.k.engine, 8, 8, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(factory.destroyed, 2);
+
+    f.context.RefreshPools(&f.k.engine);
+    EXPECT_EQ(factory.deferred, 4) << "texture and state object of both records";
+    EXPECT_EQ(factory.destroyed, 6);
+    SetTargetRecordFactory(nullptr);
 }
 
 } // namespace
