@@ -14,6 +14,10 @@ public:
     // The ambient parameter object the renderer was given at its construction (physically based shaders
     // scale their ambient terms by it), or null. Adds no reference.
     virtual qhgl::CResource* GetAmbientParameterObject() const { return nullptr; }
+    // Whether recorded render work waits to be submitted, and its submission (a view being released waits
+    // for its work by flushing it).
+    virtual bool HasPendingWork() const { return false; }
+    virtual void FlushPendingWork() {}
 
 protected:
     IRenderer() = default;

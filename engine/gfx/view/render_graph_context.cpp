@@ -11,6 +11,7 @@
 #include "engine/framework/object.h"
 #include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_kind_support.h"
+#include "engine/gfx/view/view_release.h"
 
 namespace wexo::impl_qhgl {
 
@@ -314,6 +315,7 @@ void CRenderGraphContext::EndFrame(CWorkerContext* context, CEngine* /*engine*/)
     m_layoutContexts.Recycle();
     for (CViewFrame*& view : m_views) {
         if (view != nullptr) {
+            ResetFrameContext(*view);
             view->~CViewFrame();
             view = nullptr;
         }
