@@ -35,6 +35,34 @@ struct S_EFFECT_DRAW_LIST_STATS {
 // Numbered effect chains per render-level group.
 inline constexpr std::uint32_t kEffectLayerChainCount = 8;
 
+// A buffer record of a view frame: three GPU buffers and the count of records they hold.
+struct S_FRAME_BUFFER_RECORD {
+    void* buffers[3];
+    std::uint32_t count;
+};
+
+// The frame's matrix block: 160 rows of four floats, two four-float values and a 64-bit value.
+struct S_FRAME_MATRIX_BLOCK {
+    float rows[160][4];
+    float values[2][4];
+    std::uint64_t word;
+};
+static_assert(sizeof(S_FRAME_MATRIX_BLOCK) == 2600);
+
+struct S_FRAME_RESOURCE_LIST {
+    std::uint32_t count;
+    void* resources[1];
+};
+
+// A light record of a view frame: a mode word, a flag word, then its parameter part. A record reads as empty
+// when its mode word (bits 8 to 11 aside) is 0xFFFFF0FF and the low nine bits of its flag word are set.
+struct S_FRAME_LIGHT_RECORD {
+    std::uint32_t mode;
+    std::uint32_t flags;
+    float parameters[14];
+};
+static_assert(sizeof(S_FRAME_LIGHT_RECORD) == 64);
+
 // Sphere record handed to the frustum test: centre, a spare word, radius.
 struct S_SPHERE_RECORD {
     float x, y, z, w;
@@ -130,6 +158,23 @@ public:
     const S_LOCAL_SHADOW_NODE* m_shadowNodes = nullptr;
     const S_LOCAL_SHADOW_NODE* m_reflectiveShadowNodes = nullptr;
     const S_EFFECT_DRAW_LIST_STATS* m_effectStats = nullptr;
+    // Records the renderer attaches for the render graph: two buffer records (three buffers and a count
+    // each), two counted records, a frame value, the fog values and the matrix block.
+    const S_FRAME_BUFFER_RECORD* m_bufferRecords[2] = {nullptr, nullptr};
+    std::uint32_t m_recordCounts[2] = {0, 0};
+    std::uint32_t m_frameValue = 0;
+    // The volumetric fog density of the clustered and the tiled light path, the fog extent and the
+    // camera's distance it must exceed.
+    float m_fogValues[2] = {0.0f, 0.0f};
+    float m_fogExtent = 0.0f;
+    float m_fogCameraValue = 0.0f;
+    const S_FRAME_MATRIX_BLOCK* m_matrixBlock = nullptr;
+    // A list of resources the frame hands to terrain entries, and the masks it is withheld from.
+    const S_FRAME_RESOURCE_LIST* m_resourceList = nullptr;
+    std::uint32_t m_exclusionMask = 0;
+    // The frame's light records: the primary one and the secondary one (either may be absent).
+    const S_FRAME_LIGHT_RECORD* m_primaryRecord = nullptr;
+    const S_FRAME_LIGHT_RECORD* m_secondaryRecord = nullptr;
 };
 
 // The six planes of a row-vector view-projection matrix (depth 0..1).
