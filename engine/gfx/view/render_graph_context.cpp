@@ -313,6 +313,9 @@ void CRenderGraphContext::EndFrame(CWorkerContext* context, CEngine* /*engine*/)
         qhgl::SpinLockReleaseBits(&m_targetLock, 1);
     }
     m_layoutContexts.Recycle();
+    for (S_EFFECT_MANAGER_GROUP& group : m_effectGroups) {
+        group = S_EFFECT_MANAGER_GROUP{};
+    }
     for (CViewFrame*& view : m_views) {
         if (view != nullptr) {
             ResetFrameContext(*view);

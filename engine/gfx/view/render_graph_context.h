@@ -121,6 +121,18 @@ struct S_VIEW_FRAME_PARAMETERS {
     std::uint32_t effectParallelLightNum = 1;
 };
 
+class IViewEffectManager;
+
+// The effect managers of a group of a frame context: a main manager, an optional second one and an array of
+// further ones (the effect system fills them for the frame).
+struct S_EFFECT_MANAGER_GROUP {
+    IViewEffectManager* main = nullptr;
+    IViewEffectManager* second = nullptr;
+    IViewEffectManager* const* array = nullptr;
+    std::uint32_t arrayCount = 0;
+};
+inline constexpr std::uint32_t kEffectGroupCount = 4;
+
 // A render target kept from frame to frame: its texture and its render-state object.
 struct S_TARGET_RECORD {
     qhgl::CResource* texture;
@@ -239,6 +251,7 @@ public:
     CViewItemListPool m_pools[kItemListPoolCount];
     CShadowMapPool m_shadowMapPools[kShadowMapPoolCount];
     CLayoutRenderContextPool m_layoutContexts;
+    S_EFFECT_MANAGER_GROUP m_effectGroups[kEffectGroupCount];
     std::uint32_t m_targetLock = 0;
     S_TARGET_RECORD* m_targetHead = nullptr;
     S_TARGET_RECORD* m_targetCursor = nullptr;
