@@ -163,6 +163,8 @@ public:
     const S_FRAME_BUFFER_RECORD* m_bufferRecords[2] = {nullptr, nullptr};
     std::uint32_t m_recordCounts[2] = {0, 0};
     std::uint32_t m_frameValue = 0;
+    // The camera value the view-setting node reads.
+    std::uint32_t m_cameraValue = 0;
     // The volumetric fog density of the clustered and the tiled light path, the fog extent and the
     // camera's distance it must exceed.
     float m_fogValues[2] = {0.0f, 0.0f};

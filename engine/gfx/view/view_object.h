@@ -11,6 +11,9 @@
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/scene/camera/camera.h"
 
+namespace qhgl {
+class IMemoryAllocator;
+}
 namespace wexo {
 class CListContainer;
 }
@@ -20,6 +23,7 @@ namespace wexo::impl_qhgl {
 class ICameraObject;
 struct CWEXOCamera;
 class COcclusionCullingManagerObject;
+class IWindSourceTree;
 
 inline constexpr std::uint32_t kViewParameterCount = 52;
 inline constexpr std::uint32_t kViewContextCount = 4;
@@ -148,6 +152,11 @@ public:
     // The per-frame refresh of the View's own settings from the registered record (after the application's
     // view-setting operation).
     void RefreshCommonViewSettings(CWorkerContext* context, CEngine* engine);
+    // Sums the wind of the wind sources around `point` (those whose mask is not entirely in `mask`) into
+    // `out` (x, y, z; w 0). False, with a zero vector, without a tree, with an empty one or outside its
+    // bounds. Scratch beyond 2048 sources comes from `allocator`.
+    bool SumWindAt(qhgl::IMemoryAllocator* allocator, float out[4], const float point[3], float unused,
+                   std::uint32_t mask) const;
 
     std::uint32_t GetEnabledViewMask() const { return EnabledViewMask.load(std::memory_order_acquire); }
     std::uint32_t GetRegisteredViewMask() const { return RegisteredViewMask.load(std::memory_order_acquire); }
@@ -166,6 +175,8 @@ public:
     CCommonViewSettingObjectTypeInfo* m_registeredSettings = nullptr;
     S_COMMON_VIEW_SETTING* m_ownSettings = nullptr;
     CObject* m_octreeManager = nullptr;
+    // The wind kinds' tree of local wind sources (null until one registers it).
+    IWindSourceTree* m_windSources = nullptr;
     // Wind state the frame advances (the gust generator is the model library's and is not reachable yet).
     float m_windPhase = 0.0f;
     float m_windCycles = 0.0f;
