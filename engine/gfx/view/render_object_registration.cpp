@@ -131,8 +131,8 @@ std::uint32_t RegisterWorldPQToViews(CViewObject* view, std::uint32_t mask, CObj
             if (group > 3) {
                 return true; // registered, appended nowhere
             }
-            std::uint8_t*& slot =
-                layer < 0 ? frame->m_effectMainChains[group] : frame->m_effectLayerChains[group][layer];
+            std::uint8_t*& slot = layer < 0 ? frame->m_effectGroups[group].mainChain
+                                            : frame->m_effectGroups[group].layerChains[layer];
             return AppendToSlot(context->m_arena, slot, kPointerChunk, [&](std::uint8_t* item) {
                 std::memcpy(item, &pointer, sizeof(pointer));
                 return true;

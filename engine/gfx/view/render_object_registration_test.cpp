@@ -107,12 +107,12 @@ TEST(RenderObjectRegistration, NatureStaticWorldPQAndScreenLayouts) {
     v0.m_camera.Params.EffectRenderLevelTable1 = 4;
     CObject* effect = f.k.Make(kViewParamTypeHash, {});
     EXPECT_EQ(RegisterWorldPQToViews(f.V(), 0x1, effect, 0, -1), 0x1u);
-    ASSERT_NE(v0.m_effectMainChains[2], nullptr);
-    EXPECT_EQ(GetChunkCount(v0.m_effectMainChains[2], kPointerChunk), 1u);
+    ASSERT_NE(v0.m_effectGroups[2].mainChain, nullptr);
+    EXPECT_EQ(GetChunkCount(v0.m_effectGroups[2].mainChain, kPointerChunk), 1u);
     EXPECT_EQ(RegisterWorldPQToViews(f.V(), 0x1, effect, 1, 3), 0x1u)
         << "level 4: registered, appended nowhere";
-    for (const auto& group : v0.m_effectLayerChains) {
-        for (std::uint8_t* chain : group) {
+    for (const EffectRenderLevelGroup& group : v0.m_effectGroups) {
+        for (std::uint8_t* chain : group.layerChains) {
             EXPECT_EQ(chain, nullptr);
         }
     }
@@ -120,10 +120,10 @@ TEST(RenderObjectRegistration, NatureStaticWorldPQAndScreenLayouts) {
         << "views 16 and up take no WorldPQ";
     std::vector<void*> seen;
     ProcessObjectChain(
-        v0.m_effectMainChains[2],
+        v0.m_effectGroups[2].mainChain,
         [](void* object, void* out) { static_cast<std::vector<void*>*>(out)->push_back(object); }, &seen);
     EXPECT_EQ(seen, std::vector<void*>{effect});
-    EXPECT_EQ(GetChunkCount(v0.m_effectMainChains[2], kPointerChunk), 0u);
+    EXPECT_EQ(GetChunkCount(v0.m_effectGroups[2].mainChain, kPointerChunk), 0u);
 
     S_SCREEN_TEXTURE_ENTRY textures[2] = {};
     textures[0].key = 7;

@@ -63,6 +63,12 @@ struct S_FRAME_LIGHT_RECORD {
 };
 static_assert(sizeof(S_FRAME_LIGHT_RECORD) == 64);
 
+// An effect render-level group of a view frame: the main chain and the numbered chains (pointer chunks).
+struct EffectRenderLevelGroup {
+    std::uint8_t* mainChain;
+    std::uint8_t* layerChains[kEffectLayerChainCount];
+};
+
 // Sphere record handed to the frustum test: centre, a spare word, radius.
 struct S_SPHERE_RECORD {
     float x, y, z, w;
@@ -145,8 +151,7 @@ public:
     std::uint8_t* m_stageStaticChain = nullptr;
     std::uint8_t* m_riverChain = nullptr;
     // Effect render-level groups: a main chain and numbered chains each (pointer chunks).
-    std::uint8_t* m_effectMainChains[4] = {};
-    std::uint8_t* m_effectLayerChains[4][kEffectLayerChainCount] = {};
+    EffectRenderLevelGroup m_effectGroups[4] = {};
     // Screen layouts: the merged texture entries and two chains of draw items.
     std::uint8_t* m_screenTextureEntries = nullptr;
     std::uint8_t* m_screenLayoutChains[2] = {};

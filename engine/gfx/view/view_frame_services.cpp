@@ -47,6 +47,22 @@ S_VIEW_LIGHT_STATE* GetViewKeyLightState(const CRenderGraphContext* context, std
     return GetFrameKeyLightState(context->m_views[index]);
 }
 
+void StoreViewSourceMask(CViewFrame& frame, IViewSourceObject* object, CEngine* engine, CViewObject* view,
+                         std::uint32_t index) {
+    if (object == nullptr || index >= kViewSlotCount) {
+        return;
+    }
+    frame.m_attachedLightResult = object->RegisterToViews(engine, view, 1u << index, -1);
+}
+
+void StoreViewSourceMask(CRenderGraphContext* context, std::uint32_t index, IViewSourceObject* object,
+                         CEngine* engine, CViewObject* view) {
+    if (context == nullptr || index >= kViewSlotCount || context->m_views[index] == nullptr) {
+        return;
+    }
+    StoreViewSourceMask(*context->m_views[index], object, engine, view, index);
+}
+
 void RescaleScrollAt(S_SCROLL_RECORD* records, std::uint32_t k, float u, float v) {
     S_SCROLL_RECORD& record = records[k];
     record.scrollX = u / record.baseU * record.scrollX;

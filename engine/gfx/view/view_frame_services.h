@@ -8,9 +8,14 @@ namespace qhgl {
 class CResource;
 }
 
+namespace wexo {
+class CEngine;
+}
+
 namespace wexo::impl_qhgl {
 
 class CRenderGraphContext;
+class CViewObject;
 class CViewFrame;
 struct S_VIEW_LIGHT_STATE;
 
@@ -19,6 +24,23 @@ std::uint32_t GetViewFrameValue(const CRenderGraphContext* context, std::uint32_
 // The light state of the view's key light (its main-group light); null when it has none.
 S_VIEW_LIGHT_STATE* GetFrameKeyLightState(const CViewFrame* frame);
 S_VIEW_LIGHT_STATE* GetViewKeyLightState(const CRenderGraphContext* context, std::uint32_t index);
+
+// An object that registers itself with views (a view's attached light): its registration answers the mask
+// of the views that took it.
+class IViewSourceObject {
+public:
+    virtual std::uint32_t RegisterToViews(CEngine* engine, CViewObject* view, std::uint32_t viewBits,
+                                          std::int32_t value) = 0;
+
+protected:
+    ~IViewSourceObject() = default;
+};
+// Stores in the frame the mask the object's registration answers for the view's bit and -1 (nothing
+// without an object). The per-view form reaches view `index` of the context.
+void StoreViewSourceMask(CViewFrame& frame, IViewSourceObject* object, CEngine* engine, CViewObject* view,
+                         std::uint32_t index);
+void StoreViewSourceMask(CRenderGraphContext* context, std::uint32_t index, IViewSourceObject* object,
+                         CEngine* engine, CViewObject* view);
 
 // A 32-byte scroll record: base u and v, four words the scroll does not touch, scroll x and y.
 struct S_SCROLL_RECORD {

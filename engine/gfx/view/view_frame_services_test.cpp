@@ -26,6 +26,16 @@ TEST(ViewFrameServices, AccessorsAndStores) {
     EXPECT_EQ(GetViewFrameValue(&context, 3), 0u);
     EXPECT_EQ(GetViewFrameValue(&context, 99), 0u);
     EXPECT_EQ(GetViewKeyLightState(&context, 2), nullptr) << "no key light";
+    struct CSource final : IViewSourceObject {
+        std::uint32_t RegisterToViews(CEngine*, CViewObject*, std::uint32_t bits,
+                                      std::int32_t value) override {
+            return value == -1 ? bits | 1u : 0u;
+        }
+    } source0;
+    StoreViewSourceMask(&context, 2, &source0, nullptr, nullptr);
+    EXPECT_EQ(frame.m_attachedLightResult, 0b101u);
+    StoreViewSourceMask(&context, 2, nullptr, nullptr, nullptr);
+    EXPECT_EQ(frame.m_attachedLightResult, 0b101u) << "nothing without an object";
     context.m_views[2] = nullptr;
 
     S_SCROLL_RECORD records[2] = {{2.0f, 4.0f, {7, 7, 7, 7}, 1.0f, 3.0f}, {2.0f, 4.0f, {}, 1.0f, 3.0f}};

@@ -229,11 +229,8 @@ void ResetFrameContext(CViewFrame& frame) {
     frame.m_drawItems = nullptr;
     frame.m_drawItemCapacity = 0;
     frame.m_drawItemCounter = 0;
-    for (std::uint32_t mode = 0; mode < 4; ++mode) {
-        frame.m_effectMainChains[mode] = nullptr;
-        for (std::uint8_t*& chain : frame.m_effectLayerChains[mode]) {
-            chain = nullptr;
-        }
+    for (EffectRenderLevelGroup& group : frame.m_effectGroups) {
+        group = EffectRenderLevelGroup{};
     }
     frame.m_lightCountWord.store(-1, std::memory_order_release);
     frame.m_mainGroupLight = nullptr;

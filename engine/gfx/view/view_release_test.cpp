@@ -117,8 +117,8 @@ TEST(ViewRelease, FrameResetClearsWhatTheFrameGathered) {
     frame.m_drawItems = items;
     frame.m_drawItemCapacity = 3;
     frame.m_drawItemCounter = ~7; // still appending, past the capacity
-    frame.m_effectMainChains[2] = chain;
-    frame.m_effectLayerChains[3][7] = chain;
+    frame.m_effectGroups[2].mainChain = chain;
+    frame.m_effectGroups[3].layerChains[7] = chain;
     frame.m_lightCountWord.store(-5);
     frame.m_oceanRecord = chain;
     ResetFrameContext(frame);
@@ -126,8 +126,8 @@ TEST(ViewRelease, FrameResetClearsWhatTheFrameGathered) {
     EXPECT_NE(items[3], nullptr) << "nothing beyond the table's capacity is touched";
     EXPECT_EQ(frame.m_drawItems, nullptr);
     EXPECT_EQ(frame.m_drawItemCounter, 0);
-    EXPECT_EQ(frame.m_effectMainChains[2], nullptr);
-    EXPECT_EQ(frame.m_effectLayerChains[3][7], nullptr);
+    EXPECT_EQ(frame.m_effectGroups[2].mainChain, nullptr);
+    EXPECT_EQ(frame.m_effectGroups[3].layerChains[7], nullptr);
     EXPECT_EQ(frame.GetLightCount(), 0u);
     EXPECT_EQ(frame.m_oceanRecord, nullptr);
 }
