@@ -168,6 +168,8 @@ public:
     const S_FRAME_BUFFER_RECORD* m_bufferRecords[2] = {nullptr, nullptr};
     std::uint32_t m_recordCounts[2] = {0, 0};
     std::uint32_t m_frameValue = 0;
+    // The kind-1 draw record the frame keeps for itself (left by the renderer's builder).
+    void* m_kind1Record = nullptr;
     // The camera value the view-setting node reads.
     std::uint32_t m_cameraValue = 0;
     // The volumetric fog density of the clustered and the tiled light path, the fog extent and the
