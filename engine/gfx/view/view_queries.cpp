@@ -172,22 +172,24 @@ std::uint32_t TestBoundsCallback(const S_BOUNDS_CALLBACK_HOLDER& holder, const q
     return mask & holder.callback(MakeBoundsBox(minimum, maximum, nullptr), holder.user);
 }
 
-bool CopyTerrainDrawEntry(S_TERRAIN_DRAW_ENTRY* entry, const S_TERRAIN_DRAW_SOURCE& source,
+bool CopyTerrainDrawEntry(S_TERRAIN_DRAW_RECORD* entry, const S_TERRAIN_DRAW_RECORD& source,
                           S_FRAME_WINDOW& window) {
-    std::memcpy(entry->record, source.record, kTerrainDrawRecordBytes);
-    entry->extra = nullptr;
-    entry->extraBytes = 0;
+    std::memcpy(entry, &source, sizeof(S_TERRAIN_DRAW_RECORD));
     if (source.extra == nullptr || source.extraBytes == 0) {
+        entry->extra = nullptr;
+        entry->extraBytes = 0;
         return true;
     }
     const std::uint64_t rounded = (std::uint64_t{source.extraBytes} + 15u) & ~std::uint64_t{15};
     std::uint8_t* copy = rounded <= 0x7FFFFFFFu ? window.Take(static_cast<std::uint32_t>(rounded)) : nullptr;
     if (copy == nullptr) {
+        // The source's data belongs to the object, not to the frame: the entry must not point at it.
+        entry->extra = nullptr;
+        entry->extraBytes = 0;
         return false;
     }
     std::memcpy(copy, source.extra, source.extraBytes);
     entry->extra = copy;
-    entry->extraBytes = source.extraBytes;
     return true;
 }
 

@@ -84,22 +84,19 @@ struct S_BOUNDS_CALLBACK_HOLDER {
 std::uint32_t TestBoundsCallback(const S_BOUNDS_CALLBACK_HOLDER& holder, const qhgl::S_VECTOR4& minimum,
                                  const qhgl::S_VECTOR4& maximum, std::uint32_t mask);
 
-// A terrain draw record (267 blocks of 128 bytes and 80 more), with its optional extra data.
-inline constexpr std::uint32_t kTerrainDrawRecordBytes = 267 * 128 + 80;
-struct S_TERRAIN_DRAW_SOURCE {
-    const std::uint8_t* record;
+// A terrain draw record: 267 blocks of 128 bytes, then 80 bytes whose first twelve hold the pointer to its
+// extra data and the data's size.
+struct S_TERRAIN_DRAW_RECORD {
+    std::uint8_t blocks[267][128];
     const void* extra;
     std::uint32_t extraBytes;
+    std::uint8_t tail[68];
 };
-// The frame entry: the record, then the frame copy of the extra data and its size.
-struct S_TERRAIN_DRAW_ENTRY {
-    std::uint8_t record[kTerrainDrawRecordBytes];
-    const void* extra;
-    std::uint32_t extraBytes;
-};
-// Copies the record, and the extra data into frame memory (its size rounded up to 16); false when the
-// window has no room for the extra data (the entry then has none).
-bool CopyTerrainDrawEntry(S_TERRAIN_DRAW_ENTRY* entry, const S_TERRAIN_DRAW_SOURCE& source,
+static_assert(sizeof(S_TERRAIN_DRAW_RECORD) == 267 * 128 + 80);
+// Copies the source record into the entry and its extra data into frame memory (the size rounded up to 16),
+// the entry pointing at the copy; false when the window has no room for it (the entry then has no extra
+// data).
+bool CopyTerrainDrawEntry(S_TERRAIN_DRAW_RECORD* entry, const S_TERRAIN_DRAW_RECORD& source,
                           S_FRAME_WINDOW& window);
 
 // Copies a non-empty text into an engine block owned by the context (replacing any previous copy).

@@ -172,21 +172,25 @@ TEST(ViewQueries, OccluderAndCallbackTestsMaskTheAnswer) {
 }
 
 TEST(ViewQueries, TerrainEntryCopiesExtraDataIntoTheWindow) {
-    std::vector<std::uint8_t> record(kTerrainDrawRecordBytes, 0x5A);
     const char extra[20] = "nineteen characters";
+    auto source = std::make_unique<S_TERRAIN_DRAW_RECORD>();
+    std::memset(source->blocks, 0x5A, sizeof(source->blocks));
+    source->extra = extra;
+    source->extraBytes = sizeof(extra);
     alignas(16) std::uint8_t memory[48];
     S_FRAME_WINDOW window;
     window.Open(memory, sizeof(memory));
-    auto entry = std::make_unique<S_TERRAIN_DRAW_ENTRY>();
-    ASSERT_TRUE(CopyTerrainDrawEntry(entry.get(), {record.data(), extra, sizeof(extra)}, window));
-    EXPECT_EQ(entry->record[kTerrainDrawRecordBytes - 1], 0x5A);
+    auto entry = std::make_unique<S_TERRAIN_DRAW_RECORD>();
+    ASSERT_TRUE(CopyTerrainDrawEntry(entry.get(), *source, window));
+    EXPECT_EQ(entry->blocks[266][127], 0x5A);
     EXPECT_EQ(entry->extra, memory);
+    EXPECT_EQ(entry->extraBytes, sizeof(extra));
     EXPECT_EQ(window.used.load(), 32) << "20 bytes rounded up to 16";
     EXPECT_STREQ(static_cast<const char*>(entry->extra), extra);
-    EXPECT_FALSE(CopyTerrainDrawEntry(entry.get(), {record.data(), extra, sizeof(extra)}, window))
-        << "16 bytes left";
-    EXPECT_EQ(entry->extra, nullptr);
-    EXPECT_TRUE(CopyTerrainDrawEntry(entry.get(), {record.data(), nullptr, 0}, window));
+    EXPECT_FALSE(CopyTerrainDrawEntry(entry.get(), *source, window)) << "16 bytes left";
+    EXPECT_EQ(entry->extra, nullptr) << "never the object's own data";
+    source->extra = nullptr;
+    EXPECT_TRUE(CopyTerrainDrawEntry(entry.get(), *source, window));
 }
 
 TEST(ViewQueries, ContextTextAndResourceRelease) {
