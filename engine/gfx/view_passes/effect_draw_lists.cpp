@@ -102,6 +102,25 @@ std::int32_t SelectLayeredListVariant(bool viewMaterial, bool localAmbientSpecul
     return a + 2 * b + 3 * (a | b);
 }
 
+void* GetEffectBufferOfDrawList(const S_EFFECT_DRAW_LIST* list) {
+    return list != nullptr && list->manager != nullptr ? list->manager->GetEffectBuffer() : nullptr;
+}
+
+std::uint32_t DrawEffectShadowCasters(CRenderGraphContext* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+    std::uint32_t drawn = 0;
+    for (const S_EFFECT_MANAGER_GROUP& group : context->m_effectGroups) {
+        IViewEffectManager* managers[kMaxCollectedEffectManagers];
+        const std::uint32_t count = CollectEffectManagers(group, managers, kMaxCollectedEffectManagers);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            drawn += managers[i]->DrawShadowCasters(context);
+        }
+    }
+    return drawn;
+}
+
 bool RunOldEffectGroupsPass(qhgl::CGraphicsDevice* device, IEffectPassHost& host,
                             const S_EFFECT_PASS_VIEW& view) {
     host.RendererFlags() |= kRendererEffectPassBit;

@@ -31,6 +31,10 @@ public:
     virtual std::uint32_t ComputeFeature(std::uint32_t which, std::uint32_t buffer) = 0;
     // Adds the manager's requests to the renderer (the later groups of a layered pass).
     virtual void AddRequests() {}
+    // The manager's effect buffer (null when it has none).
+    virtual void* GetEffectBuffer() const { return nullptr; }
+    // Draws the manager's shadow casters into the frame context's shadow lists; answers how many.
+    virtual std::uint32_t DrawShadowCasters(CRenderGraphContext* /*context*/) { return 0; }
 
 protected:
     ~IViewEffectManager() = default;
@@ -101,6 +105,15 @@ struct S_EFFECT_PASS_VIEW {
     std::uint32_t listType;
     std::int32_t callerVariant;
 };
+
+// A draw list of the effect system: the manager that fills it.
+struct S_EFFECT_DRAW_LIST {
+    IViewEffectManager* manager;
+};
+void* GetEffectBufferOfDrawList(const S_EFFECT_DRAW_LIST* list);
+
+// Every manager of the context's four groups draws its shadow casters; answers the casters drawn.
+std::uint32_t DrawEffectShadowCasters(CRenderGraphContext* context);
 
 // Draws the four groups of the view with the effect depth and stencil states; false when the settings or
 // the view's effect settings keep the pass off, true otherwise (also when there is nothing to draw).

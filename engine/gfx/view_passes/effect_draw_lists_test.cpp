@@ -28,6 +28,8 @@ public:
         return which == 1 && featureB ? kEffectFeaturePresent : kEffectFeatureAbsent;
     }
     void AddRequests() override { ++requests; }
+    void* GetEffectBuffer() const override { return const_cast<CManager*>(this); }
+    std::uint32_t DrawShadowCasters(CRenderGraphContext*) override { return 2; }
     std::string name;
     bool featureB;
     S_EFFECT_BUFFER_STATE buffers[2] = {};
@@ -149,6 +151,15 @@ TEST_F(EffectPasses, GroupPassDrawsEveryGroupUnderEffectStatesAndRestoresThem) {
     EXPECT_EQ(m_device->m_depthFunc, depthFunc) << "restored after the pass";
     EXPECT_EQ(m_device->m_stencilEnable, 0);
     EXPECT_EQ(m_device->m_stencilPassOp, 0);
+}
+
+TEST_F(EffectPasses, ShadowCastersOfEveryGroupAndDrawListBuffers) {
+    EXPECT_EQ(DrawEffectShadowCasters(&context), 8u) << "four managers, two casters each";
+    EXPECT_EQ(DrawEffectShadowCasters(nullptr), 0u);
+    S_EFFECT_DRAW_LIST list{&g2};
+    EXPECT_EQ(GetEffectBufferOfDrawList(&list), &g2);
+    list.manager = nullptr;
+    EXPECT_EQ(GetEffectBufferOfDrawList(&list), nullptr);
 }
 
 TEST_F(EffectPasses, GroupPassIsKeptOffBySettings) {

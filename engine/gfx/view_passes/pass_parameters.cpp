@@ -49,6 +49,15 @@ void SetVectorParameterW(qhgl::CShaderParameterBlock* block, std::int32_t n, flo
     block->SetVector4(n, value);
 }
 
+bool SetViewRectangleParameter(qhgl::CShaderParameterBlock* block, std::int32_t n, const float rectangle[4]) {
+    if (block == nullptr ||
+        (rectangle[0] == 1.0f && rectangle[1] == 1.0f && rectangle[2] == 1.0f && rectangle[3] == 1.0f)) {
+        return false;
+    }
+    block->SetVector4(n, rectangle);
+    return true;
+}
+
 void* GetValueIfActive(const S_ACTIVE_VALUE* object) {
     return object != nullptr && object->activeCount != 0 ? object->value : nullptr;
 }

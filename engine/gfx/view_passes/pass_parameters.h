@@ -27,6 +27,9 @@ void SetTimeWrapParameter(qhgl::CShaderParameterBlock* block, std::int32_t n, fl
 // Replaces the fourth component of vector parameter n, keeping the three held inline (0 when none is held).
 void SetVectorParameterW(qhgl::CShaderParameterBlock* block, std::int32_t n, float w);
 
+// Sets an effect shader's view rectangle parameter n unless the rectangle is (1, 1, 1, 1); true when set.
+bool SetViewRectangleParameter(qhgl::CShaderParameterBlock* block, std::int32_t n, const float rectangle[4]);
+
 // An object's value and its active count.
 struct S_ACTIVE_VALUE {
     std::uint32_t activeCount;

@@ -65,6 +65,14 @@ TEST(PassParameters, SettersMarkDirtyOnlyOnChange) {
     SetVectorParameterW(p.block, 5, 9.0f);
     EXPECT_EQ(p.TakeDirty(), 0u);
     SetVectorParameterW(p.block, 100, 1.0f); // outside the block: nothing
+
+    const float whole[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float half[4] = {0.0f, 0.0f, 0.5f, 1.0f};
+    EXPECT_FALSE(SetViewRectangleParameter(p.block, 7, whole));
+    EXPECT_EQ(p.TakeDirty(), 0u);
+    EXPECT_TRUE(SetViewRectangleParameter(p.block, 7, half));
+    EXPECT_EQ(p.Vector(7)[2], 0.5f);
+    EXPECT_EQ(p.TakeDirty(), std::uint64_t{1} << 7);
     SetVectorParameterW(nullptr, 0, 1.0f);
 }
 
