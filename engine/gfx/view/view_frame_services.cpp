@@ -3,6 +3,7 @@
 
 #include "engine/core/allocator.h"
 #include "engine/core/resource.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/light_volume_registration.h"
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/gfx/view/view_frame.h"
@@ -26,7 +27,48 @@ bool InsideWidened(const float point[3], const float minimum[3], const float max
     return true;
 }
 
+// The new buffer gains its reference before the old one loses its own.
+void SetCounted(qhgl::CGPUBuffer*& slot, qhgl::CGPUBuffer* buffer) {
+    if (buffer != nullptr) {
+        buffer->AddReference();
+    }
+    if (slot != nullptr) {
+        slot->Release();
+    }
+    slot = buffer;
+}
+
+qhgl::CGPUBuffer* ListBuffer(const CViewItemList* list, std::uint32_t i) {
+    return list != nullptr ? list->m_gpuBuffers[i] : nullptr;
+}
+
 } // namespace
+
+bool BindViewTileLightLists(const CRenderGraphContext* context, std::uint32_t index,
+                            qhgl::CGPUBuffer* indices, S_TILE_LIGHT_LIST_BUFFERS& feature) {
+    SetCounted(feature.indices, indices);
+    const CViewFrame* frame =
+        context != nullptr && index < kViewSlotCount ? context->m_views[index] : nullptr;
+    if (frame == nullptr) {
+        return false;
+    }
+    const CViewItemList* points = frame->GetList(POOL_POINT_LIGHTS);
+    const CViewItemList* spots = frame->GetList(POOL_SPOT_LIGHTS);
+    SetCounted(feature.positions, ListBuffer(points, 0));
+    SetCounted(feature.attributes, ListBuffer(points, 1));
+    SetCounted(feature.extraAttributes, ListBuffer(points, 2));
+    SetCounted(feature.spotAttributes, ListBuffer(spots, 1));
+    SetCounted(feature.spotExtraAttributes, ListBuffer(spots, 2));
+    return true;
+}
+
+void ClearTileLightLists(S_TILE_LIGHT_LIST_BUFFERS& feature) {
+    for (qhgl::CGPUBuffer** slot :
+         {&feature.indices, &feature.positions, &feature.attributes, &feature.extraAttributes,
+          &feature.spotAttributes, &feature.spotExtraAttributes}) {
+        SetCounted(*slot, nullptr);
+    }
+}
 
 std::uint32_t GetViewFrameValue(const CRenderGraphContext* context, std::uint32_t index) {
     if (context == nullptr || index >= kViewSlotCount || context->m_views[index] == nullptr) {

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 namespace qhgl {
+class CGPUBuffer;
 class CResource;
-}
+} // namespace qhgl
 
 namespace wexo {
 class CEngine;
@@ -41,6 +42,25 @@ void StoreViewSourceMask(CViewFrame& frame, IViewSourceObject* object, CEngine* 
                          std::uint32_t index);
 void StoreViewSourceMask(CRenderGraphContext* context, std::uint32_t index, IViewSourceObject* object,
                          CEngine* engine, CViewObject* view);
+
+// The buffers the tile light-list feature reads: the light index buffer, the point lights' positions,
+// attributes and extra attributes, and the spot lights' attributes and extra attributes. Each holds one
+// counted reference.
+struct S_TILE_LIGHT_LIST_BUFFERS {
+    qhgl::CGPUBuffer* indices = nullptr;
+    qhgl::CGPUBuffer* positions = nullptr;
+    qhgl::CGPUBuffer* attributes = nullptr;
+    qhgl::CGPUBuffer* extraAttributes = nullptr;
+    qhgl::CGPUBuffer* spotAttributes = nullptr;
+    qhgl::CGPUBuffer* spotExtraAttributes = nullptr;
+};
+// Sets the index buffer, then from view `index`'s point-light list its first three GPU buffers and from its
+// spot-light list its second and third (null for a missing list). False, with only the index buffer set,
+// without a view frame.
+bool BindViewTileLightLists(const CRenderGraphContext* context, std::uint32_t index,
+                            qhgl::CGPUBuffer* indices, S_TILE_LIGHT_LIST_BUFFERS& feature);
+// Drops every reference the feature's buffers hold.
+void ClearTileLightLists(S_TILE_LIGHT_LIST_BUFFERS& feature);
 
 // A 32-byte scroll record: base u and v, four words the scroll does not touch, scroll x and y.
 struct S_SCROLL_RECORD {

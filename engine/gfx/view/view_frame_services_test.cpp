@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/core/resource.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/light_volume_registration.h"
 #include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_object.h"
 #include "testing/core/test_allocator.h"
+#include "testing/gfx/device_test.h"
 
 namespace wexo::impl_qhgl {
 namespace {
@@ -138,6 +140,51 @@ TEST(ViewFrameServices, WindSumsTheSourcesAroundThePoint) {
     EXPECT_EQ(out[0], 3000.0f);
     EXPECT_EQ(tree.queries, 2);
     view->m_windSources = nullptr;
+}
+
+namespace d = plat::d3d11;
+
+class TileLightLists : public qhgl::test::DeviceTest {
+protected:
+    qhgl::CGPUBuffer* Buffer() {
+        qhgl::CGPUBuffer* buffer =
+            m_device->CreateStructuredBuffer(nullptr, 64, 16, 2, d::D3D11_BIND_SHADER_RESOURCE);
+        EXPECT_NE(buffer, nullptr);
+        return buffer;
+    }
+};
+
+TEST_F(TileLightLists, BuffersComeFromTheViewsLightLists) {
+    ASSERT_TRUE(Start());
+    CWEXOCamera camera;
+    CViewItemList points;
+    CViewItemList* lists[kItemListPoolCount] = {};
+    lists[POOL_POINT_LIGHTS] = &points;
+    CViewFrame frame(camera, 0.0f, nullptr, 0, lists, nullptr);
+    CRenderGraphContext context;
+    qhgl::CGPUBuffer* indices = Buffer();
+    qhgl::CGPUBuffer* pointBuffers[3] = {Buffer(), Buffer(), Buffer()};
+    for (int i = 0; i < 3; ++i) {
+        points.m_gpuBuffers[i] = pointBuffers[i];
+    }
+    S_TILE_LIGHT_LIST_BUFFERS feature;
+    EXPECT_FALSE(BindViewTileLightLists(&context, 4, indices, feature)) << "no view frame";
+    EXPECT_EQ(feature.indices, indices) << "the index buffer is set all the same";
+    EXPECT_EQ(feature.positions, nullptr);
+    context.m_views[4] = &frame;
+    EXPECT_TRUE(BindViewTileLightLists(&context, 4, indices, feature));
+    EXPECT_EQ(feature.positions, pointBuffers[0]);
+    EXPECT_EQ(feature.extraAttributes, pointBuffers[2]);
+    EXPECT_EQ(feature.spotAttributes, nullptr) << "no spot-light list";
+    EXPECT_EQ(indices->GetReferenceCount(), 2) << "rebinding the same buffer keeps one reference";
+    EXPECT_EQ(pointBuffers[1]->GetReferenceCount(), 2);
+    ClearTileLightLists(feature);
+    EXPECT_EQ(pointBuffers[1]->GetReferenceCount(), 1);
+    context.m_views[4] = nullptr;
+    indices->Release();
+    for (qhgl::CGPUBuffer* buffer : pointBuffers) {
+        buffer->Release();
+    }
 }
 
 } // namespace
