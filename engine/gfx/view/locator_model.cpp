@@ -81,6 +81,15 @@ void MoveLocatorMatrices(SDrawParameterContext* draw, const qhgl::S_MATRIX& worl
     }
 }
 
+std::uint32_t DrawToViewsSphereCulled(CViewObject* view, CEngine* engine, const std::uint32_t masks[3],
+                                      CObject* object, void* caller, const qhgl::S_ORIENTED_BOX& bounds,
+                                      SDrawParameterContext* draw, std::uint32_t drawFlags) {
+    if (g_services.drawToViews == nullptr) {
+        return 0;
+    }
+    return g_services.drawToViews(view, engine, masks, object, caller, bounds, draw, drawFlags);
+}
+
 std::uint32_t DrawLocatorModel(CViewObject* view, CEngine* engine, const std::uint32_t masks[3], void* caller,
                                const float position[3], const float rotation[4], const float scale[3],
                                std::uint32_t drawFlags) {
@@ -113,7 +122,7 @@ std::uint32_t DrawLocatorModel(CViewObject* view, CEngine* engine, const std::ui
     SDrawParameterContext draw;
     draw.Init(nullptr, view != nullptr ? view->GetCurrentContext() : nullptr, locator);
     const std::uint32_t drawn =
-        g_services.drawToViews(view, engine, masks, locator, caller, box, &draw, drawFlags);
+        DrawToViewsSphereCulled(view, engine, masks, locator, caller, box, &draw, drawFlags);
     if (drawn != 0) {
         const qhgl::S_VECTOR4 s{scale[0], scale[1], scale[2], 0.0f};
         const qhgl::S_VECTOR4 t{position[0], position[1], position[2], 1.0f};

@@ -33,6 +33,12 @@ struct S_LOCATOR_SERVICES {
 };
 void SetLocatorServices(const S_LOCATOR_SERVICES& services);
 
+// The sphere-culled draw of an object to the views of the three masks through the installed services;
+// 0 (drawn nowhere) without them.
+std::uint32_t DrawToViewsSphereCulled(CViewObject* view, CEngine* engine, const std::uint32_t masks[3],
+                                      CObject* object, void* caller, const qhgl::S_ORIENTED_BOX& bounds,
+                                      SDrawParameterContext* draw, std::uint32_t drawFlags);
+
 // The mask of views the locator was drawn to; 0 when the locator object is missing or drawn nowhere.
 std::uint32_t DrawLocatorModel(CViewObject* view, CEngine* engine, const std::uint32_t masks[3], void* caller,
                                const float position[3], const float rotation[4], const float scale[3],
