@@ -2,6 +2,7 @@
 #include "engine/gfx/rendergraph/nodes/post_effect_plan.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 
