@@ -57,6 +57,9 @@ public:
     virtual void SetVideoSource(CObject* /*videoTexture*/, IRenderGraphMoviePlayer* /*player*/) {}
     // True for render-target texture kinds.
     virtual bool IsRenderTargetTexture(CObject* /*object*/) { return false; }
+    // Whether a screen-map object holds a texture, and (`enabled`) whether it reports itself enabled. The
+    // screen-map kind is not in this build: no object has one.
+    virtual bool GetScreenMapState(CObject* /*object*/, bool* /*enabled*/) { return false; }
     // The device texture a render-target or texture object draws into and samples (copies land in it), or
     // null.
     virtual qhgl::CTexture* GetDeviceTexture(CObject* /*object*/) { return nullptr; }
@@ -116,6 +119,35 @@ struct S_NODE_PASS_WORK {
     const std::uint32_t* offsets; // the byte offset of each property's value in `values`
     CObject* const* objects;      // every object name hash of the properties, in order (null when absent)
     std::uint32_t objectCount;
+};
+
+// One G-buffer edit of a view: the passes "GBufferEdit" chose, its targets at the view's scale, its shaders
+// and objects, handed to the view passes' decal, snow and screen-map passes.
+struct S_GBUFFER_EDIT_WORK {
+    CRenderGraphFrameContext* context;
+    CEngine* engine;
+    std::uint32_t viewSlot;
+    std::uint32_t rendererMode;
+    std::uint32_t drawType;
+    std::uint32_t drawFlag;
+    bool decal;
+    bool snow;
+    bool screenMap;
+    bool secondDecalSet;
+    qhgl::CRenderTarget* d1;
+    qhgl::CRenderTarget* ab;
+    qhgl::CRenderTarget* rs;
+    qhgl::CRenderTarget* ns;
+    qhgl::CRenderTarget* em;
+    qhgl::CRenderTarget* editAb;
+    qhgl::CRenderTarget* editRs;
+    qhgl::CRenderTarget* editNs;
+    qhgl::CRenderTarget* editEm;
+    qhgl::CShader* decalShader;
+    qhgl::CShader* snowShader;
+    qhgl::CShader* screenMapShader;
+    CObject* rainDrop;
+    CObject* screenMapObject;
 };
 
 // A movie player of the movie playback system, as the "Player" node drives it.
@@ -252,6 +284,10 @@ public:
     virtual void RunSnowDeformPass(CRenderGraphFrameContext* /*context*/, std::uint32_t /*slot*/,
                                    qhgl::CShader* /*shader*/, const qhgl::S_TEXTURE* /*depth*/) {}
     virtual void ReleaseSnowDeformBuffers() {}
+    // The view passes' G-buffer edit passes (decals, snow cover, screen map and the copies between the
+    // G-buffer and its edit copies); true when a pass or copy was recorded. Not in this build: the base
+    // records nothing and answers false.
+    virtual bool RunGBufferEditPasses(const S_GBUFFER_EDIT_WORK& /*work*/) { return false; }
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

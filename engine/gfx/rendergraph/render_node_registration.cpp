@@ -4,6 +4,7 @@
 
 #include "engine/gfx/rendergraph/nodes/culling_nodes.h"
 #include "engine/gfx/rendergraph/nodes/edge_outline_nodes.h"
+#include "engine/gfx/rendergraph/nodes/gbuffer_edit_node.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/old_effect_node.h"
@@ -71,7 +72,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_REALTIMELOCALREFLECTIONPASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGERLRPASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_MERGERLR2PASS>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_GBUFFEREDIT>>),
+    PlainStep(&RegisterNodeKind<CGBufferEditTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RIPPLE>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VOLUMETRICFOGSCATTER>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_SIGNEDDISTANCEFIELD>>),

@@ -440,29 +440,6 @@ constexpr S_PASS_PROPERTY kSignedDistanceField[] = {
     {U8(), "IsRefractionRender", V, 0},
 };
 
-constexpr S_PASS_PROPERTY kGBufferEdit[] = {
-    QH_VIEW_OBJECT,
-    QH_VIEW_ID,
-    QH_HASH("GBufferD1TextureObjectNameHash"),
-    QH_HASH("GBufferABTextureObjectNameHash"),
-    QH_HASH("GBufferRSTextureObjectNameHash"),
-    QH_HASH("GBufferNSTextureObjectNameHash"),
-    QH_HASH("GBufferEditABTextureObjectNameHash"),
-    QH_HASH("GBufferEditRSTextureObjectNameHash"),
-    QH_HASH("GBufferEditNSTextureObjectNameHash"),
-    QH_HASH("GBufferEditDeferredDecalShaderObjectNameHash"),
-    QH_HASH("GBufferEditPB2DeferredDecalShaderObjectNameHash"),
-    QH_HASH("GBufferEditSnowCoverShaderObjectNameHash"),
-    QH_HASH("GBufferEditPB2SnowCoverShaderObjectNameHash"),
-    QH_HASH("GBufferEditEMTextureObjectNameHash"),
-    {U32(), "DrawType", V, 0},
-    QH_HASH("RainDropObjectNameHash"),
-    QH_HASH("GBufferEMTextureObjectNameHash"),
-    QH_HASH("GBufferEditPB2ScreenMapShaderObjectNameHash"),
-    QH_HASH("ScreenMapObjectNameHash"),
-    {U32(), "DrawFlag", V, 0},
-};
-
 #undef QH_HASH
 #undef QH_LAZY
 #undef QH_VIEW_OBJECT
@@ -502,7 +479,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_REFLECTIONPASS, kReflectionPass, Count(kReflectionPass), true},
     {E_RENDER_NODE_VOLUMETRICFOGSCATTER, kVolumetricFog, Count(kVolumetricFog), true},
     {E_RENDER_NODE_SIGNEDDISTANCEFIELD, kSignedDistanceField, Count(kSignedDistanceField), true},
-    {E_RENDER_NODE_GBUFFEREDIT, kGBufferEdit, Count(kGBufferEdit), true},
 };
 
 std::uint32_t ValueBytes(std::uint32_t typeCode) {
