@@ -51,6 +51,7 @@ public:
     std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(Objects() + m_objectCount); }
     std::uint8_t* Values() { return reinterpret_cast<std::uint8_t*>(Offsets() + m_kind->propertyCount); }
     std::uint32_t GetObjectCount() const { return m_objectCount; }
+    std::uint32_t GetValueBytes() const { return m_valueBytes; }
     std::uint32_t GetViewWord() const { return m_viewWord; }
     void SetViewWord(std::uint32_t word, bool hasView) {
         m_viewWord = word;
