@@ -80,6 +80,26 @@ public:
         return found != m_elements.end() && index < found->second.size() ? found->second[index] : 0u;
     }
 
+    struct S_LIGHT_ENTRY {
+        std::uint32_t kind;
+        std::uint32_t groupMask;
+        float colours[4][3];
+    };
+    bool GetLightEntry(std::uint32_t index, std::uint32_t* kind, std::uint32_t* groupMask,
+                       float (&colours)[4][3]) const override {
+        if (index >= m_entries.size()) {
+            return false;
+        }
+        *kind = m_entries[index].kind;
+        *groupMask = m_entries[index].groupMask;
+        for (int i = 0; i < 4; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                colours[i][c] = m_entries[index].colours[i][c];
+            }
+        }
+        return true;
+    }
+    std::vector<S_LIGHT_ENTRY> m_entries;
     std::map<std::uint32_t, float> m_parameters;
     std::map<std::uint32_t, std::vector<std::uint32_t>> m_elements;
     float m_edges[2] = {};

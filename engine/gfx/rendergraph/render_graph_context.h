@@ -104,6 +104,13 @@ public:
     virtual const void* GetLensPresetSplit() const { return nullptr; }
     virtual void* GetLensWorkingBlock() const { return nullptr; }
     // Element `index` of a 32-bit array parameter of the camera ("FrameCaptureTarget" ...); 0 when absent.
+    // Registered light `index` as the light pass walks it: its kind (1 parallel, 2 point, 3 spot), its
+    // light-group mask and the colours of its main light and parallel sub-lights 1-3; false when the view has
+    // no such light (the view's light records are not reached from here: the base has none).
+    virtual bool GetLightEntry(std::uint32_t /*index*/, std::uint32_t* /*kind*/, std::uint32_t* /*groupMask*/,
+                               float (&/*colours*/)[4][3]) const {
+        return false;
+    }
     virtual std::uint32_t GetCameraParameterElement(std::uint32_t /*nameHash*/,
                                                     std::uint32_t /*index*/) const {
         return 0;

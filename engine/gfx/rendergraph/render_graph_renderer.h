@@ -38,6 +38,7 @@ constexpr std::uint32_t kRendererModeReversedDepth = 1u << 29;
 class CRenderGraphRenderer;
 class IRenderGraphMoviePlayer;
 class IViewScenePassServices;
+struct S_LIGHT_PASS;
 struct S_OLD_EFFECT_WORK;
 struct S_EFFECT_REDUCTION_LEVEL;
 
@@ -148,6 +149,31 @@ struct S_GBUFFER_EDIT_WORK {
     qhgl::CShader* screenMapShader;
     CObject* rainDrop;
     CObject* screenMapObject;
+};
+
+// One light-pass run of a view: its targets, shader and shadow texture, and the passes of each light it
+// lights, handed to the view passes' light drawing (or, in renderer mode 1, to their shadow-only variant).
+struct S_LIGHT_PASS_LIGHT {
+    std::uint32_t index; // in the view's registered lights
+    std::uint32_t kind;
+    std::uint32_t firstPass;
+    std::uint32_t passCount;
+};
+struct S_LIGHT_PASS_WORK {
+    CRenderGraphFrameContext* context;
+    CEngine* engine;
+    std::uint32_t viewSlot;
+    std::uint32_t flags;          // the node's flag word
+    const std::uint32_t* stencil; // "ParallelStencilLightGroupMask", eight entries
+    std::uint32_t exclusionMask;
+    bool ownCasters;                 // the lights' own shadow casters are drawn
+    bool furtherCasters;             // the view's three further caster sets are drawn
+    qhgl::CRenderTarget* gbuffer[5]; // D1, NS, RS, TN, AB
+    qhgl::CShader* shader;
+    const qhgl::S_TEXTURE* shadowMap;
+    const S_LIGHT_PASS_LIGHT* lights;
+    std::uint32_t lightCount;
+    const S_LIGHT_PASS* passes; // the lights' passes, each light's `passCount` from its `firstPass`
 };
 
 // A movie player of the movie playback system, as the "Player" node drives it.
@@ -288,6 +314,10 @@ public:
     // G-buffer and its edit copies); true when a pass or copy was recorded. Not in this build: the base
     // records nothing and answers false.
     virtual bool RunGBufferEditPasses(const S_GBUFFER_EDIT_WORK& /*work*/) { return false; }
+    // The view passes' light drawing (shadows, then the light volumes of the planned passes) and the
+    // shadow-only variant of renderer mode 1. Not in this build: the base draws nothing and answers false.
+    virtual bool RunLightPassLights(const S_LIGHT_PASS_WORK& /*work*/) { return false; }
+    virtual bool RunLightPassShadowOnly(const S_LIGHT_PASS_WORK& /*work*/) { return false; }
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

@@ -6,6 +6,7 @@
 #include "engine/gfx/rendergraph/nodes/edge_outline_nodes.h"
 #include "engine/gfx/rendergraph/nodes/gbuffer_edit_node.h"
 #include "engine/gfx/rendergraph/nodes/hdr_output_node.h"
+#include "engine/gfx/rendergraph/nodes/light_pass_node.h"
 #include "engine/gfx/rendergraph/nodes/movie_player_node.h"
 #include "engine/gfx/rendergraph/nodes/old_effect_node.h"
 #include "engine/gfx/rendergraph/nodes/scene_target_nodes.h"
@@ -51,7 +52,7 @@ const S_TYPE_REGISTRATION_STEP kRunThreeD[] = {
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_RAINDROP>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_FLUID>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_VIEWSETTING>>),
-    PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_LIGHTPASS>>),
+    PlainStep(&RegisterNodeKind<CLightPassTypeInfo>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_CLUSTEREDDEFERREDSHADING2PASS>>),
     PlainStep(&RegisterNodeKind<CPassKindTypeInfo<E_RENDER_NODE_TILEDDEFERREDSHADINGPASS>>),

@@ -160,33 +160,6 @@ constexpr S_PASS_PROPERTY kApply[] = {
     QH_HASH("PostEffect2_5ObjectNameHash"),
 };
 
-constexpr S_PASS_PROPERTY kLightPass[] = {
-    QH_VIEW_OBJECT,
-    QH_VIEW_ID,
-    QH_HASH("GBufferD1TextureObjectNameHash"),
-    QH_HASH("GBufferNSTextureObjectNameHash"),
-    QH_HASH("LightPassShaderObjectHash"),
-    {U32(), "LightGroupID", V, 0},
-    QH_HASH("ShadowmapTextureObjectNameHash"),
-    {U32(8), "ParallelStencilLightGroupMask", V, 0},
-    QH_HASH("GBufferRSTextureObjectNameHash"),
-    QH_HASH("GBufferTNTextureObjectNameHash"),
-    {U32(2), "TPlanarShadowmapTextureObjectNameHash", V, 0}, // read and not used
-    {U32(2), "TCubicShadowmapTextureObjectNameHash", V, 0},
-    {U32(2), "TPlanarShadowmapZSurfaceObjectNameHash", V, 0},
-    {U32(2), "TCubicShadowmapZSurfaceObjectNameHash", V, 0},
-    {U8(), "IsNotDrawParallelLight0", V, 0},
-    {U8(8), "IsNotDrawParallelSubLight", V, 0},
-    QH_HASH("GBufferABTextureObjectNameHash"),
-    {U32(32), "TCubicShadowmapArrayTextureObjectNameHash", V, 0},
-    {U32(32), "TPlanarShadowmapArrayTextureObjectNameHash", V, 0},
-    QH_HASH("ESMShaderObjectHash"),
-    {U32(32), "TCubicExponentialShadowmapArrayTextureObjectNameHash", V, 0},
-    {U32(32), "TPlanarExponentialShadowmapArrayTextureObjectNameHash", V, 0},
-    {U8(), "IsDrawLocalLightArrayShadowmapOnly", V, 0},
-    {U8(), "SeparateAlphaTestOnDrawLocalLightShadowmap", V, 0},
-};
-
 // Eight stencil values of one each.
 #define QH_STENCIL_MASK                                                                                      \
     { U32(8), "ParallelStencilLightGroupMask", V, 1, true }
@@ -463,7 +436,6 @@ constexpr S_PASS_NODE_KIND kPassKinds[] = {
     {E_RENDER_NODE_FLUID, kFluid, Count(kFluid), true},
     {E_RENDER_NODE_RIPPLE, kRipple, Count(kRipple), true},
     {E_RENDER_NODE_APPLY, kApply, Count(kApply), true},
-    {E_RENDER_NODE_LIGHTPASS, kLightPass, Count(kLightPass), true},
     {E_RENDER_NODE_CLUSTEREDDEFERREDSHADINGPASS, kClusteredShading, Count(kClusteredShading), true},
     {E_RENDER_NODE_TILEDDEFERREDSHADINGPASS, kTiledShading, Count(kTiledShading), true},
     {E_RENDER_NODE_DEFERREDINDIRECTPASS, kDeferredIndirect, Count(kDeferredIndirect), true},
