@@ -368,14 +368,29 @@ bool ProjectPaneBox(s32 outRect[4], S_VECTOR2 outCorners[4], s32 width, s32 heig
     return true;
 }
 
-void AssignString(CArray<char>* container, const char* text, s32 length, bool reuse) {
+namespace {
+
+template <class C> u64 TextLength(const C* text, s32 length) {
+    if (!text) {
+        return 0;
+    }
+    if (length > 0) {
+        return static_cast<u64>(length);
+    }
+    u64 count = 0;
+    while (text[count] != 0) {
+        ++count;
+    }
+    return count;
+}
+
+template <class C> void AssignText(CGpArray<C>* container, const C* text, s32 length, bool fixed) {
     if (!container) {
         return;
     }
-    const u64 count = text ? (length > 0 ? static_cast<u64>(length) : std::strlen(text)) : 0;
-    if (reuse) {
-        const u64 terminated = text ? std::strlen(text) : 0;
-        if (container->GetCapacity() < terminated + 1) {
+    const u64 count = TextLength(text, length);
+    if (fixed) {
+        if (container->GetCapacity() < count + 1) {
             return;
         }
         container->Clear();
@@ -384,31 +399,19 @@ void AssignString(CArray<char>* container, const char* text, s32 length, bool re
         container->Reserve(count + 1);
     }
     for (u64 i = 0; i < count; ++i) {
-        container->PushBack(text[i]);
+        container->Push(text[i]);
     }
-    container->PushBack('\0');
+    container->Push(C(0));
 }
 
-void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length) {
-    if (!container) {
-        return;
-    }
-    u64 count = 0;
-    if (text) {
-        if (length > 0) {
-            count = static_cast<u64>(length);
-        } else {
-            while (text[count] != 0) {
-                ++count;
-            }
-        }
-    }
-    container->Release();
-    container->Reserve(count + 1);
-    for (u64 i = 0; i < count; ++i) {
-        container->PushBack(text[i]);
-    }
-    container->PushBack(u'\0');
+} // namespace
+
+void AssignString(CGpArray<char>* container, const char* text, s32 length, bool fixed) {
+    AssignText(container, text, length, fixed);
+}
+
+void AssignString(CGpArray<char16_t>* container, const char16_t* text, s32 length) {
+    AssignText(container, text, length, false);
 }
 
 u32 LookupOutlineTableWord(u32 index) {

@@ -4,7 +4,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
-#include "engine/layout/layout_containers.h"
+#include "engine/layout/gp_container.h"
 #include "engine/layout/layout_heap.h"
 
 namespace qhgl::scl {
@@ -70,8 +70,11 @@ bool ProjectPaneBox(s32 outRect[4], S_VECTOR2 outCorners[4], s32 width, s32 heig
 // The text fills a container: length 0 (UTF-16: 0 or less) takes the terminated length; the container
 // is released, reserved for length + 1 and filled, then terminated. With reuse (narrow form) it is only
 // cleared and filled in its storage, and nothing happens when that is smaller than the length + 1.
-void AssignString(CArray<char>* container, const char* text, s32 length, bool reuse);
-void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length);
+// Text and a terminating 0 into the array; length 0 means the text's own length. Fixed storage keeps its
+// buffer and refuses (nothing changes) a text that does not fit with its terminator; growable storage is
+// released and sized to the text.
+void AssignString(CGpArray<char>* container, const char* text, s32 length, bool fixed);
+void AssignString(CGpArray<char16_t>* container, const char16_t* text, s32 length);
 
 // Entry index of the outline table GetOutlineOffset works from, as a 32-bit word: 4 and 0, then the eight
 // directions' factors (1.0 for the four axes, 0.7171 for the diagonals) as float bits; 0 past entry 9.

@@ -132,22 +132,36 @@ TEST(LayoutUtilities, AxesRotateAndBoxesProjectToPixels) {
     EXPECT_FALSE(ProjectPaneBox(rect, corners, 100, 50, 0x00, 800, 600, world, flat));
 }
 
-TEST(LayoutUtilities, StringsFillContainersAndReuseOnlyWhatFits) {
+TEST(LayoutUtilities, StringsFillGrowableArraysAndFixedOnesOnlyWhenTheyFit) {
     test::CTestAllocator allocator;
     CLayoutHeap* heap = CAllocatorHolder::Create(&allocator, &allocator);
     {
-        CArray<char> narrow;
-        narrow.SetHeap(heap);
+        CGpArray<char> narrow;
+        narrow.BindAllocator(heap);
         AssignString(&narrow, "hello", 0, false);
         EXPECT_STREQ(narrow.At(0), "hello");
-        AssignString(&narrow, "hi", 0, true);
+        EXPECT_EQ(narrow.GetCount(), 6u);
+        AssignString(&narrow, "hi", 0, true); // the growable buffer reused as fixed storage
         EXPECT_STREQ(narrow.At(0), "hi");
         AssignString(&narrow, "much longer than before", 0, true); // no room: unchanged
         EXPECT_STREQ(narrow.At(0), "hi");
-        CArray<char16_t> wide;
-        wide.SetHeap(heap);
+
+        char block[4];
+        CGpArray<char> fixed;
+        fixed.BindExternal(heap, block, sizeof block);
+        AssignString(&fixed, "abcdef", 3, true);
+        EXPECT_STREQ(fixed.At(0), "abc");
+        AssignString(&fixed, "abcd", 0, true); // 4 characters and the terminator do not fit in 4
+        EXPECT_STREQ(fixed.At(0), "abc");
+        EXPECT_EQ(fixed.GetStorageState(), kGpStorageExternal);
+        fixed.Release();
+
+        CGpArray<char16_t> wide;
+        wide.BindAllocator(heap);
         AssignString(&wide, u"abcdef", 3);
         EXPECT_EQ(std::u16string(wide.At(0)), u"abc");
+        AssignString(&wide, nullptr, 0);
+        EXPECT_EQ(wide.GetCount(), 1u);
     }
     heap->Release();
     EXPECT_EQ(allocator.LiveBlocks(), 0);
