@@ -124,7 +124,15 @@ void CLayoutManager::DiscardJobs() {
     }
 }
 
+void CLayoutManager::AdoptSharedQuad(CResource* quad) {
+    if (m_sharedQuad && m_sharedQuad != quad) {
+        m_sharedQuad->Release();
+    }
+    m_sharedQuad = quad;
+}
+
 CLayoutManager::~CLayoutManager() {
+    AdoptSharedQuad(nullptr);
     for (CLayout* layout : m_layouts) {
         ReleaseEngineObjectRef(layout);
     }

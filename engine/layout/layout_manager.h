@@ -155,6 +155,10 @@ public:
     u32 GetTextBatchLimit() const { return m_textBatchLimit; }
     IMemoryAllocator* GetAllocator() const { return m_allocator; }
     CLayoutShader* GetLayoutShader() const { return m_shader; }
+    // The shared full-screen quad the manager keeps one reference to (made by the off-screen drawing on
+    // first use, released with the manager); adopting one releases the old.
+    CResource* GetSharedQuad() const { return m_sharedQuad; }
+    void AdoptSharedQuad(CResource* quad);
 
 private:
     CLayoutManager() = default;
@@ -173,6 +177,7 @@ private:
     CFontSystem* m_fontSystem = nullptr;
     CRenderJobQueue* m_jobQueue = nullptr;
     u32 m_textBatchLimit = 0;
+    CResource* m_sharedQuad = nullptr;
     CFont* m_fontA = nullptr;
     CFont* m_fontB = nullptr;
     CGlyphWriterBase* m_glyphWriter = nullptr;
