@@ -124,6 +124,15 @@ void CLayoutManager::DiscardJobs() {
     }
 }
 
+void CLayoutManager::SetPaneColorScale(float scale) {
+    S_SET_PANE_COLOR_SCALE_JOB_CREATE_CTX context;
+    context.scale = scale;
+    IRenderJob* job = CreateRenderJob(3, context);
+    if (job && !(m_jobQueue && m_jobQueue->Append(job))) {
+        job->Destroy(); // no queue or no room: the job would never run
+    }
+}
+
 void CLayoutManager::AdoptSharedQuad(CResource* quad) {
     if (m_sharedQuad && m_sharedQuad != quad) {
         m_sharedQuad->Release();

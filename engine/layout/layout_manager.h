@@ -124,6 +124,9 @@ public:
     CRenderJobQueue* GetRenderJobQueue() const { return m_jobQueue; }
     // Drops every queued job of kinds 0 to 5, pending then running.
     void DiscardJobs();
+    // Queues a colour-scale job with the scale for the render contexts; nothing when no job can be made
+    // or the pending list is full.
+    void SetPaneColorScale(float scale);
     // A job of the kind from its creation context through the registered creation function, taken from
     // the manager's allocator; null for kind 4, a kind past 5, a context of another kind or no allocator.
     IRenderJob* CreateRenderJob(u32 kind, const SJobCreateContext& context);

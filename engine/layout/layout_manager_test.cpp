@@ -8,6 +8,7 @@
 #include "engine/layout/font_system.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/render_job_queue.h"
+#include "engine/layout/render_jobs.h"
 #include "testing/core/test_allocator.h"
 #include "testing/layout/screen_layout_writer.h"
 
@@ -126,6 +127,22 @@ TEST(LayoutManager, OwnsARenderJobQueueFromItsAllocator) {
         ASSERT_TRUE(queue->Append(new CDiscardedJob(&destroyed)));
         manager->Release(); // the queue goes with the manager and destroys what it still holds
         EXPECT_EQ(destroyed, 3);
+    }
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST(LayoutManager, PaneColorScaleIsQueuedAsAJobOfItsKind) {
+    test::CTestAllocator allocator;
+    {
+        CLayoutManager* manager = CLayoutManager::Create(nullptr, nullptr, &allocator, 0);
+        ASSERT_NE(manager, nullptr);
+        manager->SetPaneColorScale(0.5f);
+        CRenderJobQueue* queue = manager->GetRenderJobQueue();
+        ASSERT_EQ(queue->Pending().GetCount(), 1u);
+        IRenderJob* job = *queue->Pending().At(0);
+        ASSERT_EQ(job->GetJobKind(), 3);
+        EXPECT_EQ(static_cast<SSetPaneColorScaleJob*>(job)->GetScale(), 0.5f);
+        manager->Release();
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0);
 }
