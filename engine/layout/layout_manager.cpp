@@ -2,10 +2,12 @@
 #include "engine/layout/layout_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/core/global_lock.h"
 #include "engine/core/math/matrix.h"
+#include "engine/core/math/quaternion.h"
 #include "engine/core/math/vector.h"
 #include "engine/core/system.h"
 #include "engine/layout/font.h"
@@ -110,9 +112,7 @@ CLayoutManager* CLayoutManager::Create(CGraphicsDevice* device, CLayoutShader* s
     if (manager->m_allocator) {
         manager->m_jobQueue = CRenderJobQueue::Create(manager->m_allocator);
     }
-    for (SLayoutViewRecord& view : manager->m_views) {
-        SetupView(&view, 1, 1920, 1080);
-    }
+    manager->InitViews();
     g_layoutManager = manager;
     return manager;
 }
@@ -174,8 +174,49 @@ SLayoutViewRecord* CLayoutManager::GetLayoutViewSlot(u32 index) {
     return index < kLayoutViewCount ? &m_views[index] : nullptr;
 }
 
+bool CLayoutManager::InitViews() {
+    for (SLayoutViewRecord& view : m_views) {
+        SetupView(&view, 1, 1920, 1080);
+    }
+    return true;
+}
+
+namespace {
+// The vector rotated by the quaternion, normalised over x, y, z with w kept.
+S_VECTOR4 RotateAxis(const S_QUATERNION& rotation, const S_VECTOR4& axis) {
+    S_VECTOR4 out{};
+    QuaternionRotateVector(&out, &rotation, &axis);
+    const float length = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
+    if (length > 0.0f) {
+        out.x /= length;
+        out.y /= length;
+        out.z /= length;
+    }
+    return out;
+}
+} // namespace
+
+void CLayoutManager::SetCameraByRotation(SLayoutViewRecord* view, const SCameraRotationParams& params) {
+    if (!view) {
+        return;
+    }
+    const S_QUATERNION rotation{params.rotation[0], params.rotation[1], params.rotation[2],
+                                params.rotation[3]};
+    const S_VECTOR4 forward = RotateAxis(rotation, S_VECTOR4{0.0f, 0.0f, 1.0f, 0.0f});
+    SLayoutCamera& camera = view->camera;
+    camera.position =
+        S_VECTOR4{params.position[0], params.position[1], params.position[2], params.position[3]};
+    camera.target = S_VECTOR4{
+        camera.position.x + forward.x * params.distance, camera.position.y + forward.y * params.distance,
+        camera.position.z + forward.z * params.distance, camera.position.w + forward.w * params.distance};
+    camera.up = RotateAxis(rotation, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
+    camera.fieldOfView = params.fieldOfView;
+    camera.orthoScale = params.orthoScale;
+}
+
 void CLayoutManager::SetupView(SLayoutViewRecord* view, s32 mode, s32 width, s32 height) {
     if (view) {
+        view->camera = SLayoutCamera{};
         view->cameraMode = mode;
         view->size[0] = width;
         view->size[1] = height;

@@ -51,7 +51,29 @@ struct S_LAYOUT_MANAGER_PARAM {
 
 // One way of looking at layouts: the camera mode (0 perspective whose layout plane fills the view,
 // 1 orthographic) and the pixel size.
+// The camera a layout view is seen through: placement and lens. The matrices it would build belong to the
+// layout renderer; the view record keeps their product below.
+struct SLayoutCamera {
+    S_VECTOR4 position{0.0f, 0.0f, 0.0f, 0.0f};
+    S_VECTOR4 target{0.0f, 0.0f, 1.0f, 0.0f};
+    S_VECTOR4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    float fieldOfView = 0.0f;
+    float orthoScale = 1.0f;
+};
+
+// How SetCameraByRotation places a camera: at the position, looking along the rotated +z axis at the
+// point distance away, with the rotated +y axis up.
+struct SCameraRotationParams {
+    float position[4];
+    float rotation[4]; // quaternion x, y, z, w
+    float reserved[4];
+    float fieldOfView;
+    float orthoScale;
+    float distance;
+};
+
 struct SLayoutViewRecord {
+    SLayoutCamera camera;
     s32 cameraMode = 0;
     s32 size[2] = {0, 0};
     // The layout view's copies of its camera: the view-projection matrix and the two reference values
@@ -87,6 +109,9 @@ public:
     static void SetupView(SLayoutViewRecord* view, s32 mode, s32 width, s32 height);
     static void SetViewSize(SLayoutViewRecord* view, s32 width, s32 height);
     static void SetViewMode(SLayoutViewRecord* view, s32 mode);
+    // Every record back to the default camera in mode 1 at 1920 x 1080. Always true.
+    bool InitViews();
+    static void SetCameraByRotation(SLayoutViewRecord* view, const SCameraRotationParams& params);
 
     // An empty layout: one reference for the list, one for the caller.
     CLayout* CreateLayout();

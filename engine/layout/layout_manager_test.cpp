@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "engine/core/io/memory_input_stream.h"
 #include "engine/layout/allocator_holder.h"
 #include "engine/layout/font_system.h"
@@ -129,6 +133,44 @@ TEST(LayoutManager, OwnsARenderJobQueueFromItsAllocator) {
         EXPECT_EQ(destroyed, 3);
     }
     EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST(LayoutManager, CameraByRotationLooksAlongTheRotatedAxisAndViewsResetToTheDefault) {
+    SManager holder;
+    SLayoutViewRecord* view = holder.manager->GetLayoutViewSlot(2);
+    ASSERT_NE(view, nullptr);
+    const float h = std::sqrt(0.5f);
+    struct SCase {
+        float rotation[4];
+        S_VECTOR4 target;
+        S_VECTOR4 up;
+    } cases[] = {
+        {{0, 0, 0, 1}, {1, 2, 13, 1}, {0, 1, 0, 0}}, // identity: straight ahead along +z
+        {{0, h, 0, h}, {11, 2, 3, 1}, {0, 1, 0, 0}}, // a quarter turn about y looks along +x
+        {{h, 0, 0, h}, {1, -8, 3, 1}, {0, 0, 1, 0}}, // a quarter turn about x looks down, up along +z
+    };
+    for (const SCase& c : cases) {
+        SCameraRotationParams params{{1, 2, 3, 1}, {}, {}, 0.8f, 2.0f, 10.0f};
+        std::copy(std::begin(c.rotation), std::end(c.rotation), params.rotation);
+        CLayoutManager::SetCameraByRotation(view, params);
+        const SLayoutCamera& camera = view->camera;
+        EXPECT_NEAR(camera.target.x, c.target.x, 1e-4f);
+        EXPECT_NEAR(camera.target.y, c.target.y, 1e-4f);
+        EXPECT_NEAR(camera.target.z, c.target.z, 1e-4f);
+        EXPECT_NEAR(camera.target.w, c.target.w, 1e-4f);
+        EXPECT_NEAR(camera.up.x, c.up.x, 1e-4f);
+        EXPECT_NEAR(camera.up.y, c.up.y, 1e-4f);
+        EXPECT_NEAR(camera.up.z, c.up.z, 1e-4f);
+        EXPECT_EQ(camera.position.z, 3.0f);
+        EXPECT_EQ(camera.fieldOfView, 0.8f);
+        EXPECT_EQ(camera.orthoScale, 2.0f);
+    }
+    CLayoutManager::SetViewMode(view, 0);
+    EXPECT_TRUE(holder.manager->InitViews());
+    EXPECT_EQ(view->cameraMode, 1);
+    EXPECT_EQ(view->size[0], 1920);
+    EXPECT_EQ(view->camera.fieldOfView, 0.0f);
+    EXPECT_EQ(view->camera.target.z, 1.0f);
 }
 
 TEST(LayoutManager, PaneColorScaleIsQueuedAsAJobOfItsKind) {
