@@ -4,8 +4,10 @@
 
 #include "engine/gfx/device/render_context_test_support.h"
 #include "engine/gfx/device/render_target.h"
+#include "engine/gfx/device/texture.h"
 #include "engine/layout/layout.h"
 #include "engine/layout/layout_data_loader.h"
+#include "engine/layout/layout_utilities.h"
 #include "engine/layout/pane.h"
 #include "testing/layout/screen_layout_writer.h"
 
@@ -76,6 +78,38 @@ TEST_F(LayoutDrawTest, TransparentPanesAreSkipped) {
     EXPECT_EQ(scl::FadeColor(0x80112233u, 255), 0x80112233u);
     EXPECT_EQ(scl::FadeColor(0xFF112233u, 0x80), 0x80112233u);
     EXPECT_EQ(scl::FadeColor(0xFF112233u, 0), 0x00112233u);
+}
+
+TEST_F(LayoutDrawTest, TexturedRectsAreClippedAndLeaveTheBlendStateAsFound) {
+    CTexture* texture = m_device->CreateRenderTarget(16, 16, 1, 1, 0, 0);
+    ASSERT_NE(texture, nullptr);
+    const S_VECTOR2 uvs[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const scl::SClipRect clip{0, 0, 100, 100};
+    const s16 size[2] = {40, 20};
+    scl::STexturedRectStyle style;
+    style.blendEnable = m_context->m_blendEnable[0];
+    style.blendMode = m_context->m_blendMode[0];
+
+    const float outside[2] = {150.0f, 10.0f};
+    EXPECT_FALSE(scl::DrawTexturedRect(*m_context, outside, size, texture, uvs, clip, style));
+    EXPECT_EQ(m_context->m_drawCount2D, 0u);
+
+    const float inside[2] = {10.7f, 10.2f};
+    EXPECT_TRUE(scl::DrawTexturedRect(*m_context, inside, size, texture, uvs, clip, style));
+    EXPECT_EQ(m_context->m_drawCount2D, 1u);
+    EXPECT_EQ(m_context->m_shaderResources[E_STAGE_PIXEL][0], texture->m_record.View());
+
+    // A style of another blend state is drawn with it and the context's own comes back.
+    const u8 enable = m_context->m_blendEnable[0];
+    const u32 mode = m_context->m_blendMode[0];
+    style.blendEnable = enable ? 0 : 1;
+    style.blendMode = mode + 1;
+    const float straddling[2] = {90.0f, 90.0f};
+    EXPECT_TRUE(scl::DrawTexturedRect(*m_context, straddling, size, texture, uvs, clip, style));
+    EXPECT_EQ(m_context->m_drawCount2D, 2u);
+    EXPECT_EQ(m_context->m_blendEnable[0], enable);
+    EXPECT_EQ(m_context->m_blendMode[0], mode);
+    texture->Release();
 }
 
 } // namespace
