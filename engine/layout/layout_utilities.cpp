@@ -384,7 +384,14 @@ template <class C> u64 TextLength(const C* text, s32 length) {
     return count;
 }
 
-template <class C> void AssignText(CGpArray<C>* container, const C* text, s32 length, bool fixed) {
+template <class C> void Append(CGpArray<C>* container, C c) {
+    container->Push(c);
+}
+template <class C> void Append(CArray<C>* container, C c) {
+    container->PushBack(c);
+}
+
+template <class A, class C> void AssignText(A* container, const C* text, s32 length, bool fixed) {
     if (!container) {
         return;
     }
@@ -399,9 +406,9 @@ template <class C> void AssignText(CGpArray<C>* container, const C* text, s32 le
         container->Reserve(count + 1);
     }
     for (u64 i = 0; i < count; ++i) {
-        container->Push(text[i]);
+        Append(container, text[i]);
     }
-    container->Push(C(0));
+    Append(container, C(0));
 }
 
 } // namespace
@@ -411,6 +418,14 @@ void AssignString(CGpArray<char>* container, const char* text, s32 length, bool 
 }
 
 void AssignString(CGpArray<char16_t>* container, const char16_t* text, s32 length) {
+    AssignText(container, text, length, false);
+}
+
+void AssignString(CArray<char>* container, const char* text, s32 length, bool fixed) {
+    AssignText(container, text, length, fixed);
+}
+
+void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length) {
     AssignText(container, text, length, false);
 }
 

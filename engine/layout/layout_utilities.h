@@ -5,6 +5,7 @@
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
 #include "engine/layout/gp_container.h"
+#include "engine/layout/layout_containers.h"
 #include "engine/layout/layout_heap.h"
 
 namespace qhgl::scl {
@@ -75,6 +76,9 @@ bool ProjectPaneBox(s32 outRect[4], S_VECTOR2 outCorners[4], s32 width, s32 heig
 // released and sized to the text.
 void AssignString(CGpArray<char>* container, const char* text, s32 length, bool fixed);
 void AssignString(CGpArray<char16_t>* container, const char16_t* text, s32 length);
+// The same for the text code's arrays: a borrowed buffer is their fixed storage.
+void AssignString(CArray<char>* container, const char* text, s32 length, bool fixed);
+void AssignString(CArray<char16_t>* container, const char16_t* text, s32 length);
 
 // Entry index of the outline table GetOutlineOffset works from, as a 32-bit word: 4 and 0, then the eight
 // directions' factors (1.0 for the four axes, 0.7171 for the diagonals) as float bits; 0 past entry 9.

@@ -162,6 +162,20 @@ TEST(LayoutUtilities, StringsFillGrowableArraysAndFixedOnesOnlyWhenTheyFit) {
         EXPECT_EQ(std::u16string(wide.At(0)), u"abc");
         AssignString(&wide, nullptr, 0);
         EXPECT_EQ(wide.GetCount(), 1u);
+
+        // The text code's arrays follow the same rule, a borrowed buffer being their fixed storage.
+        char borrowed[4];
+        CArray<char> text;
+        text.SetHeap(heap);
+        ASSERT_TRUE(text.Attach(borrowed, sizeof borrowed));
+        AssignString(&text, "abc", 0, true);
+        EXPECT_STREQ(text.At(0), "abc");
+        AssignString(&text, "abcd", 0, true);
+        EXPECT_STREQ(text.At(0), "abc");
+        CArray<char16_t> wideText;
+        wideText.SetHeap(heap);
+        AssignString(&wideText, u"xyz", 2);
+        EXPECT_EQ(std::u16string(wideText.At(0)), u"xy");
     }
     heap->Release();
     EXPECT_EQ(allocator.LiveBlocks(), 0);
