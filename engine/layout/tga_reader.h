@@ -15,6 +15,45 @@ enum E_TGA_FORMAT : u32 {
     E_TGA_FORMAT_ARGB = 2,
 };
 
+// The decoder state of one pixel read: the colour map, the whole decoded image for run-length coded
+// files, and a 1024-byte window the pixels are delivered through (filled from the stream for plain files).
+class CTgaPixelSource {
+public:
+    static constexpr u32 kWindowBytes = 1024;
+
+    CTgaPixelSource(IMemoryAllocator* allocator, IInputStream* stream, const u8* header, u32 dataSize);
+    ~CTgaPixelSource();
+    CTgaPixelSource(const CTgaPixelSource&) = delete;
+    CTgaPixelSource& operator=(const CTgaPixelSource&) = delete;
+
+    // Takes the colour map and, for coded files, expands the packets; false when a buffer cannot be had,
+    // the pixel depth is not 1 to 4 bytes, or the data is short or longer than the image can hold.
+    bool Prepare();
+    // The next pixel's blue, green, red and alpha; false when the pixels end before the image does.
+    bool NextPixel(u8 bgra[4]);
+
+private:
+    u8* Take(u64 size);
+    bool ExpandPackets();
+
+    IMemoryAllocator* m_allocator;
+    IInputStream* m_stream;
+    u32 m_kind;
+    u64 m_pixelCount;
+    u32 m_bytesPerPixel;
+    u32 m_mapLength;
+    u32 m_entryBytes;
+    bool m_compressed;
+    u8* m_decoded = nullptr;
+    u8* m_map = nullptr;
+    u32 m_dataSize;
+    u32 m_windowPosition = 0;
+    u64 m_delivered = 0;
+    u8 m_window[kWindowBytes] = {};
+    u32 m_windowCapacity = 0;
+    u32 m_windowPixels = 0;
+};
+
 class CTgaReader {
 public:
     static constexpr u32 kHeaderSize = 18;
