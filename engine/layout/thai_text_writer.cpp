@@ -82,6 +82,10 @@ s32 GetThaiCharClass(u32 code) {
     return -1;
 }
 
+CThaiTextWriter::CThaiTextWriter(BaseWriteChar base) : CTextWriter(std::move(base)) {
+    SetCharTests(&IsThaiWordChar, [](u32 code, bool) { return IsThaiDigit(code); });
+}
+
 void CThaiTextWriter::WriteSingle(u32 code, s32 attribute) {
     // The single glyphs sit 0x2E00 (and 0x2E04 past the gap) below the characters, modulo 2^16.
     if (code >= 0x0E01 && code <= 0x0E3A) {
@@ -91,7 +95,7 @@ void CThaiTextWriter::WriteSingle(u32 code, s32 attribute) {
     } else if (code == kZeroWidthSpace) {
         code = kThaiGlyphFirst;
     }
-    m_base(code, attribute);
+    CTextWriter::WriteChar(code, attribute);
 }
 
 s32 CThaiTextWriter::CombinationRule(s32 newClass) const {
@@ -129,7 +133,7 @@ void CThaiTextWriter::Append(u32 code, s32 charClass, s32 attribute) {
 
 bool CThaiTextWriter::WriteChar(u32 code, s32 attribute) {
     if (m_inProgress) {
-        return m_base(code, attribute);
+        return CTextWriter::WriteChar(code, attribute);
     }
     m_inProgress = true;
     if (!InThaiRanges(code)) {

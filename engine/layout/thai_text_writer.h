@@ -3,9 +3,8 @@
 // writer; Thai lines break only at zero-width spaces.
 #pragma once
 
-#include <functional>
-
 #include "engine/core/types.h"
+#include "engine/layout/text_writer.h"
 
 namespace qhgl::scl {
 
@@ -19,17 +18,19 @@ bool IsThaiDigit(u32 code);
 // 5 tone sign, 6 other sign or digit, 7 upper diacritic), -1 for none.
 s32 GetThaiCharClass(u32 code);
 
-class CThaiTextWriter {
+// The writer kind for Thai fonts: clusters are composed before the base writer places them, and the
+// word-character and digit tests answer for the Thai glyph codes.
+class CThaiTextWriter final : public CTextWriter {
 public:
-    // The base writer's character operation: code and attribute (-1: the current style).
-    using BaseWriteChar = std::function<bool(u32 code, s32 attribute)>;
+    // Where the base writer's characters go: code and attribute (-1: the current style).
+    using BaseWriteChar = CharSink;
 
-    explicit CThaiTextWriter(BaseWriteChar base) : m_base(std::move(base)) {}
+    explicit CThaiTextWriter(BaseWriteChar base);
 
     // Buffers Thai clusters; other characters flush the pending cluster and go through as they are.
-    bool WriteChar(u32 code, s32 attribute);
+    bool WriteChar(u32 code, s32 attribute) override;
     // Emits the pending cluster; every other operation of the writer runs this first.
-    void Flush();
+    void Flush() override;
     s32 GetPendingCount() const { return m_count; }
 
 private:
@@ -42,7 +43,6 @@ private:
     s32 CombinationRule(s32 newClass) const;
     void Append(u32 code, s32 charClass, s32 attribute);
 
-    BaseWriteChar m_base;
     SEntry m_entries[4];
     s32 m_count = 0;
     bool m_inProgress = false;

@@ -64,5 +64,35 @@ TEST(ThaiTextWriter, GlyphCodeQueries) {
     EXPECT_EQ(GetThaiCharClass(0x0E4D), 7);
 }
 
+TEST(TextWriter, BaseRuleAndTheThaiWritersTestsThroughTheBase) {
+    struct SCase {
+        u32 code;
+        bool baseWord;
+    } cases[] = {{'a', true},    {'Z', true},    {'"', true},    {'.', true},     {'-', false},
+                 {'5', false},   {0xC0, true},   {0x17E, true},  {0x17F, false},  {0x410, true},
+                 {0x530, false}, {0x2DE0, true}, {0xA69F, true}, {0xA6A0, false}, {0xE061, false}};
+    CTextWriter base;
+    for (const SCase& c : cases) {
+        EXPECT_EQ(base.IsWordChar(c.code), c.baseWord) << std::hex << c.code;
+    }
+    EXPECT_TRUE(base.IsDigit('0'));
+    EXPECT_FALSE(base.IsDigit(0xE04B));
+    EXPECT_FALSE(base.WriteChar('a', -1)); // no sink: nothing takes the character
+
+    std::vector<u32> out;
+    CThaiTextWriter thai([&](u32 code, s32) {
+        out.push_back(code);
+        return true;
+    });
+    CTextWriter& writer = thai;
+    EXPECT_TRUE(writer.IsWordChar(0xE061));
+    EXPECT_FALSE(writer.IsWordChar(0xE000));
+    EXPECT_TRUE(writer.IsWordChar('a'));
+    EXPECT_TRUE(writer.IsDigit(0xE04B));
+    writer.WriteChar('x', -1);
+    writer.Flush();
+    EXPECT_EQ(out, std::vector<u32>{'x'});
+}
+
 } // namespace
 } // namespace qhgl::scl
