@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
+#include "platform/kernel/thread.h"
 #include "testing/core/test_allocator.h"
 
 namespace qhgl::scl {
@@ -111,6 +115,64 @@ TEST_F(LayoutRenderContextTest, ThreeListsGiveACaughtUpReaderTheSameListAgain) {
     EXPECT_EQ(list->GetSizes().vertexBytes, 4096u);
     EXPECT_EQ(context->TryAcquireList(0), nullptr);
     context->ReleaseList(list);
+    context->Release();
+}
+
+struct SWriter {
+    CLayoutRenderContext* context;
+    std::atomic<CLayoutRenderList*>* writing;
+    std::atomic<u32>* overlaps;
+    std::atomic<u32>* frames;
+};
+
+u32 WriteFrames(void* argument) {
+    auto* writer = static_cast<SWriter*>(argument);
+    for (int frame = 0; frame < 2000; ++frame) {
+        CLayoutRenderList* list = writer->context->AcquireWriteList();
+        if (!list) {
+            continue;
+        }
+        writer->writing->store(list);
+        if (list->busy.load() != 1) {
+            writer->overlaps->fetch_add(1);
+        }
+        writer->writing->store(nullptr);
+        writer->context->ReleaseWriteList(true);
+        writer->frames->fetch_add(1);
+    }
+    return 0;
+}
+
+// A writer thread and this thread as the reader: the list read is never the one being written.
+TEST_F(LayoutRenderContextTest, WriterAndReaderThreadsNeverShareAList) {
+    CLayoutRenderContext* context = Make(3);
+    std::atomic<CLayoutRenderList*> writing{nullptr};
+    std::atomic<u32> overlaps{0};
+    std::atomic<u32> frames{0};
+    SWriter writer{context, &writing, &overlaps, &frames};
+    plat::S_THREAD_START start;
+    start.entry = &WriteFrames;
+    start.argument = &writer;
+    start.name = "LayoutListWriter";
+    start.suspended = false;
+    std::unique_ptr<plat::CThread> thread = plat::CThread::Create(start);
+    ASSERT_NE(thread, nullptr);
+    u32 reads = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        CLayoutRenderList* list = context->AcquireReadList(frame % 7 == 0);
+        if (!list) {
+            continue;
+        }
+        if (writing.load() == list) {
+            overlaps.fetch_add(1);
+        }
+        ++reads;
+        context->ReleaseReadList();
+    }
+    thread->Join();
+    EXPECT_EQ(overlaps.load(), 0u);
+    EXPECT_GT(frames.load(), 0u);
+    EXPECT_GT(reads, 0u);
     context->Release();
 }
 
