@@ -463,6 +463,7 @@ CQHSLSystem::~CQHSLSystem() {
         std::destroy_at(group);
         FreeObjectMemory(group);
     }
+    ReleaseEffectModules();
     ClearPatches();
     ClearIdSet(m_soloSet);
     ClearIdSet(m_muteSet);

@@ -11,6 +11,7 @@
 
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/bank_iteration.h"
+#include "engine/sound/core/effect_modules.h"
 #include "engine/sound/core/monitor.h"
 #include "engine/sound/core/reader_object.h"
 #include "engine/sound/core/registry.h"
@@ -44,7 +45,13 @@ struct QHSLCategory : QHSLChainLinks {
     float volume = 1.0f;
     float volumeScale = 1.0f;
     QHSLCategoryFadeRequest fade;
+    // The category-link instance that owns the category (its handle), or 0.
+    std::uint32_t ownerInstance = 0;
+    // Requests for the owner's update: kQHSLCategoryPauseRequest or kQHSLCategoryResumeRequest.
+    std::uint32_t requestFlags = 0;
 };
+inline constexpr std::uint32_t kQHSLCategoryPauseRequest = 4;
+inline constexpr std::uint32_t kQHSLCategoryResumeRequest = 8;
 
 // A bus of the output configuration: 16 bytes whose first word is the bus id.
 struct QHSLBusRecord {
@@ -389,6 +396,34 @@ public:
     QHSLResult ClearTracker(std::uint32_t handle) override;
     QHSLResult ClearAllTrackers() override;
     CQHSLTracker* FindTracker(std::uint32_t handle) const { return m_trackerTree.Find(handle); }
+
+    // Effect modules and exclusive groups (effect_modules.cpp). Their creators build them in object-heap
+    // blocks (a group's member modules inside its own block) and file them here: a module without an owner
+    // gets a handle and enters the tree, every module enters the waiting list, and each holds a reference
+    // on its definition. -1 for a null object or definition, -4 for an owner not filed.
+    QHSLResult FileBusMapInstance(CQHSLBusMapInstanceBase* instance, CQHSLCategoryLinkInstance* owner);
+    QHSLResult FileCategoryLinkInstance(CQHSLCategoryLinkInstance* instance);
+    CQHSLBusMapInstanceBase* FindBusMapInstance(std::uint32_t handle) const {
+        return m_busMapInstanceTree.Find(handle);
+    }
+    CQHSLCategoryLinkInstance* FindCategoryLinkInstance(std::uint32_t handle) const {
+        return m_categoryLinkInstanceTree.Find(handle);
+    }
+    // Moves a module between the waiting, mixing and retired lists (the mixer step's hand-over).
+    void MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLModuleList to);
+    QHSLResult PauseBusMapInstance(std::uint32_t handle) override;
+    QHSLResult ResumeBusMapInstance(std::uint32_t handle) override;
+    QHSLResult PauseCategoryLinkInstance(std::uint32_t handle) override;
+    QHSLResult ResumeCategoryLinkInstance(std::uint32_t handle) override;
+    // The release routines: the object leaves what refers to it, is destroyed in place and (when it has a
+    // block of its own) freed; the definition whose reference it held is returned with that reference gone.
+    // A module must already be out of the system lists; a group leaves its tree and list here.
+    QHSLBusMapEntry* ReleaseBusMapInstance(CQHSLBusMapInstanceBase* instance);
+    QHSLCategoryLinkEntry* ReleaseCategoryLinkInstance(CQHSLCategoryLinkInstance* instance);
+    // A module owned by a group moves to the group's released links.
+    void DetachFromOwner(CQHSLBusMapInstanceBase* instance);
+    // A group is in use while it has links or owns one of the categories its definition lists.
+    bool IsCategoryLinkInstanceInUse(const CQHSLCategoryLinkInstance* instance) const;
 
     // Mixer-wide settings. Values out of range (NaN included) answer -1 and store nothing; -60 names no
     // gain-control record or category.
@@ -737,6 +772,10 @@ private:
     QHSLSoundEntry* FindSoundEntryInBankLocked(std::uint32_t id, const CQHSLBank* bank) const;
     void StopOne(CQHSLVoice& voice, std::uint32_t mode, float time, bool immediate);
     QHSLResult FadeVoice(std::uint32_t handle, float time, bool out);
+    // Teardown: every group and module goes.
+    void ReleaseEffectModules();
+    QHSLResult PauseOrResumeModule(std::uint32_t handle, bool pause);
+    QHSLResult PauseOrResumeGroup(std::uint32_t handle, bool pause);
     QHSLResult FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out);
     QHSLResult FadeVoiceGroup(std::uint32_t handle, float time, bool out);
     QHSLResult CreateVoiceGroup(std::uint32_t value, std::uint32_t entryId, std::uint32_t* out);
@@ -954,6 +993,11 @@ private:
     QHSLIdChainTree<QHSLPatchEntry> m_patchTree;
     QHSLIdTree<CQHSLVoiceGroup> m_voiceGroupTree;
     QHSLIdTree<CQHSLTracker> m_trackerTree;
+    // Guarded by the bus lock.
+    QHSLIdTree<CQHSLBusMapInstanceBase> m_busMapInstanceTree;
+    QHSLIdTree<CQHSLCategoryLinkInstance> m_categoryLinkInstanceTree;
+    QHSLModuleList m_modules[3]; // waiting, mixing, retired
+    QHSLCategoryLinkInstanceList m_categoryLinkInstances;
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

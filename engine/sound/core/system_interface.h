@@ -496,6 +496,11 @@ public:
     virtual QHSLResult StopVoiceGroup(std::uint32_t handle, std::uint32_t mode, float time) = 0;
     virtual QHSLResult FadeOutVoiceGroup(std::uint32_t handle, float time) = 0;
     virtual QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) = 0;
+    // Slots 136, 137, 144 and 145: pausing and resuming effect modules and exclusive groups.
+    virtual QHSLResult PauseBusMapInstance(std::uint32_t handle) = 0;
+    virtual QHSLResult ResumeBusMapInstance(std::uint32_t handle) = 0;
+    virtual QHSLResult PauseCategoryLinkInstance(std::uint32_t handle) = 0;
+    virtual QHSLResult ResumeCategoryLinkInstance(std::uint32_t handle) = 0;
     // Slots 168 to 171: trackers and their records.
     virtual QHSLResult CreateControlSet(std::uint32_t* out) = 0;
     virtual QHSLResult DestroyControlSet(std::uint32_t handle) = 0;

@@ -1,4 +1,4 @@
-// Bus-map instance task operations and the pause and resume of category-link instances.
+// Bus-map instance task operations.
 #include "engine/sound/output/bus_map_instance.h"
 
 namespace qhgl {
@@ -81,7 +81,7 @@ std::uint32_t CQHSLBusMapInstance::SettleTasks(const QHSLBusMapEntry** definitio
         task->Settle();
     }
     if (definition != nullptr) {
-        *definition = m_definition;
+        *definition = Definition();
     }
     return 0;
 }
@@ -128,40 +128,20 @@ std::uint32_t CQHSLBusMapInstance::StepTasks(std::uint32_t frames, QHSLRampWorkI
 
 std::uint32_t CQHSLBusMapInstance::GetDefinition(const QHSLBusMapEntry** out) const {
     if (out != nullptr) {
-        *out = m_definition;
+        *out = Definition();
     }
     return 0;
 }
 
-void CQHSLBusMapInstance::Pause() {
-    m_paused = true;
+void CQHSLBusMapInstance::RequestTaskPauses() {
     for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
         task->RequestPause();
     }
 }
 
-void CQHSLBusMapInstance::Resume() {
-    m_paused = false;
+void CQHSLBusMapInstance::RequestTaskResumes() {
     for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
         task->RequestResume();
-    }
-}
-
-void QHSLPauseCategoryLink(QHSLCategoryLinkInstance* instance) {
-    instance->paused = true;
-    for (std::uint32_t i = 0; i < instance->linkCount; ++i) {
-        if (instance->links[i] != nullptr) {
-            instance->links[i]->Pause();
-        }
-    }
-}
-
-void QHSLResumeCategoryLink(QHSLCategoryLinkInstance* instance) {
-    instance->paused = false;
-    for (std::uint32_t i = 0; i < instance->linkCount; ++i) {
-        if (instance->links[i] != nullptr) {
-            instance->links[i]->Resume();
-        }
     }
 }
 

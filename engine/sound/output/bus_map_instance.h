@@ -1,10 +1,10 @@
 // Bus-map instances as their tasks see them: the instance fans every operation out over its bus ramps and
-// folds their states into its own; category-link instances pause and resume the bus-map instances they
-// lead to.
+// folds their states into its own. Filing, ownership and pausing are the system's half (effect_modules.h).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/sound/core/effect_modules.h"
 #include "engine/sound/core/result.h"
 #include "engine/sound/output/bus_ramp.h"
 
@@ -12,11 +12,11 @@ namespace qhgl {
 
 struct QHSLBusMapEntry;
 
-class CQHSLBusMapInstance {
+class CQHSLBusMapInstance : public CQHSLBusMapInstanceBase {
 public:
     enum EState : std::uint32_t { Created = 0, Running = 1, Finished = 2 };
 
-    explicit CQHSLBusMapInstance(const QHSLBusMapEntry* definition) : m_definition(definition) {}
+    explicit CQHSLBusMapInstance(const QHSLBusMapEntry* definition) : CQHSLBusMapInstanceBase(definition) {}
 
     // Appends a task to the instance's list.
     void AddTask(CQHSLBusRamp* task);
@@ -34,26 +34,15 @@ public:
     std::uint32_t StepTasks(std::uint32_t frames, QHSLRampWorkItem* items, std::uint32_t capacity,
                             std::uint32_t* count);
     std::uint32_t GetDefinition(const QHSLBusMapEntry** out) const;
-    void Pause();
-    void Resume();
     std::uint32_t State() const { return m_state; }
-    bool IsPaused() const { return m_paused; }
+
+protected:
+    void RequestTaskPauses() override;
+    void RequestTaskResumes() override;
 
 private:
-    const QHSLBusMapEntry* m_definition;
     std::uint32_t m_state = Created;
-    bool m_paused = false;
     CQHSLBusRamp* m_firstTask = nullptr;
 };
-
-// A category-link instance: its links lead to bus-map instances (null links are skipped).
-struct QHSLCategoryLinkInstance {
-    bool paused = false;
-    CQHSLBusMapInstance** links = nullptr;
-    std::uint32_t linkCount = 0;
-};
-
-void QHSLPauseCategoryLink(QHSLCategoryLinkInstance* instance);
-void QHSLResumeCategoryLink(QHSLCategoryLinkInstance* instance);
 
 } // namespace qhgl

@@ -1,5 +1,5 @@
 // Tests of bus-map instances over their ramp tasks: states folded from the tasks, stepping into a batch of
-// limited capacity, stopping one task, and category links that pause past a null link.
+// limited capacity, stopping one task, and pausing through the system's half.
 #include "engine/sound/output/bus_map_instance.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +77,15 @@ TEST(SoundBusMapInstance, StoppingOneTaskAndCategoryLinks) {
     EXPECT_EQ(running.instance.StopTask(0, true), CQHSLBusMapInstance::Running); // task 1 still runs
     EXPECT_EQ(running.instance.FinishTasks(), CQHSLBusMapInstance::Running);
 
-    Tasks linked(1);
-    CQHSLBusMapInstance* links[3] = {&linked.instance, nullptr, &running.instance};
-    QHSLCategoryLinkInstance category{false, links, 3};
-    QHSLPauseCategoryLink(&category);
-    EXPECT_TRUE(category.paused);
-    EXPECT_TRUE(linked.instance.IsPaused());
+    // Pausing through the system's half reaches every task.
+    running.instance.Pause();
     EXPECT_TRUE(running.instance.IsPaused());
-    QHSLResumeCategoryLink(&category);
+    running.instance.StagePauses();
+    running.instance.ApplyPauses();
+    for (CQHSLBusRamp* task = running.instance.FirstTask(); task != nullptr; task = task->m_nextTask) {
+        EXPECT_TRUE(task->IsPaused());
+    }
+    running.instance.Resume();
     EXPECT_FALSE(running.instance.IsPaused());
 }
 

@@ -1,0 +1,247 @@
+// The system's half of effect modules (bus-map instances) and exclusive groups (category-link instances):
+// filing, pausing and resuming, the release routines and the teardown.
+#include <cstring>
+#include <memory>
+
+#include "engine/sound/core/lock.h"
+#include "engine/sound/core/system.h"
+
+namespace qhgl {
+namespace {
+
+std::uint32_t Read32(const std::uint8_t* p) {
+    std::uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+// Calls visit(id) for each category id a group definition lists (count at 28, array offset at 32 of its
+// chunk); a list reaching past the chunk is read only as far as the chunk goes.
+template <class Visit> bool ForEachListedCategory(const QHSLCategoryLinkEntry* entry, Visit&& visit) {
+    if (entry == nullptr || entry->chunk == nullptr) {
+        return false;
+    }
+    const std::uint64_t size = Read32(entry->chunk + 4);
+    if (size < 36) {
+        return false;
+    }
+    const std::uint32_t count = Read32(entry->chunk + 28);
+    const std::uint64_t array = Read32(entry->chunk + 32);
+    for (std::uint32_t i = 0; i < count && array + 4ull * i + 4 <= size; ++i) {
+        if (visit(Read32(entry->chunk + array + 4ull * i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int ListIndex(EQHSLModuleList list) {
+    return static_cast<int>(list) - 1;
+}
+
+} // namespace
+
+QHSLResult CQHSLSystem::FileBusMapInstance(CQHSLBusMapInstanceBase* instance,
+                                           CQHSLCategoryLinkInstance* owner) {
+    if (instance == nullptr || instance->Definition() == nullptr) {
+        return kQHSLBadArgument;
+    }
+    CQHSLExclusiveHold buses(m_busLock);
+    if (owner != nullptr) {
+        if (owner->id == 0 || m_categoryLinkInstanceTree.Find(owner->id) != owner) {
+            return kQHSLWrongState;
+        }
+        owner->Link(instance);
+    } else {
+        instance->owner = 0;
+        instance->id = MakeHandle(m_busMapInstanceTree, instance, EQHSLHandleKind::BusMapInstance);
+        m_busMapInstanceTree.Insert(instance);
+    }
+    const_cast<QHSLBusMapEntry*>(instance->Definition())->refCount.fetch_add(1);
+    instance->list = EQHSLModuleList::Waiting;
+    m_modules[ListIndex(EQHSLModuleList::Waiting)].PushBack(instance);
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::FileCategoryLinkInstance(CQHSLCategoryLinkInstance* instance) {
+    if (instance == nullptr || instance->Definition() == nullptr) {
+        return kQHSLBadArgument;
+    }
+    CQHSLExclusiveHold buses(m_busLock);
+    instance->id = MakeHandle(m_categoryLinkInstanceTree, instance, EQHSLHandleKind::CategoryLinkInstance);
+    m_categoryLinkInstanceTree.Insert(instance);
+    m_categoryLinkInstances.PushBack(instance);
+    instance->Definition()->refCount.fetch_add(1);
+    return kQHSLOk;
+}
+
+void CQHSLSystem::MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLModuleList to) {
+    CQHSLExclusiveHold buses(m_busLock);
+    if (instance->list != EQHSLModuleList::None) {
+        m_modules[ListIndex(instance->list)].Unlink(instance);
+    }
+    instance->list = to;
+    if (to != EQHSLModuleList::None) {
+        m_modules[ListIndex(to)].PushBack(instance);
+    }
+}
+
+QHSLResult CQHSLSystem::PauseOrResumeModule(std::uint32_t handle, bool pause) {
+    if (handle == 0) {
+        return kQHSLNoSuchObject;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLSharedHold buses(m_busLock);
+    CQHSLBusMapInstanceBase* instance = m_busMapInstanceTree.Find(handle);
+    if (instance == nullptr) {
+        return kQHSLNoSuchObject;
+    }
+    if (pause) {
+        instance->Pause();
+    } else {
+        instance->Resume();
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::PauseBusMapInstance(std::uint32_t handle) {
+    const QHSLResult result = PauseOrResumeModule(handle, true);
+    ReportCall(113, {Word(handle)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::ResumeBusMapInstance(std::uint32_t handle) {
+    const QHSLResult result = PauseOrResumeModule(handle, false);
+    ReportCall(114, {Word(handle)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::PauseOrResumeGroup(std::uint32_t handle, bool pause) {
+    if (handle == 0) {
+        return kQHSLNoSuchObject;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLSharedHold buses(m_busLock);
+    CQHSLCategoryLinkInstance* instance = m_categoryLinkInstanceTree.Find(handle);
+    if (instance == nullptr) {
+        return kQHSLNoSuchObject;
+    }
+    instance->paused = pause;
+    for (CQHSLBusMapInstanceBase* module = instance->links.Head(); module != nullptr;
+         module = QHSLModuleLinkList::Next(module)) {
+        if (pause) {
+            module->Pause();
+        } else {
+            module->Resume();
+        }
+    }
+    // Only the categories this group owns take the request; another group's stay as they are.
+    ForEachListedCategory(instance->Definition(), [&](std::uint32_t id) {
+        if (QHSLCategory* category = m_categoryTree.FindHead(id)) {
+            CQHSLExclusiveHold categories(m_categoryLock);
+            if (category->ownerInstance == handle) {
+                category->requestFlags =
+                    (category->requestFlags & ~(kQHSLCategoryPauseRequest | kQHSLCategoryResumeRequest)) |
+                    (pause ? kQHSLCategoryPauseRequest : kQHSLCategoryResumeRequest);
+            }
+        }
+        return false;
+    });
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::PauseCategoryLinkInstance(std::uint32_t handle) {
+    const QHSLResult result = PauseOrResumeGroup(handle, true);
+    ReportCall(117, {Word(handle)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::ResumeCategoryLinkInstance(std::uint32_t handle) {
+    const QHSLResult result = PauseOrResumeGroup(handle, false);
+    ReportCall(118, {Word(handle)}, result);
+    return result;
+}
+
+void CQHSLSystem::DetachFromOwner(CQHSLBusMapInstanceBase* instance) {
+    if ((instance->owner >> 28) != static_cast<std::uint32_t>(EQHSLHandleKind::CategoryLinkInstance)) {
+        return;
+    }
+    if (CQHSLCategoryLinkInstance* owner = m_categoryLinkInstanceTree.Find(instance->owner)) {
+        owner->ReleaseLink(instance);
+    }
+}
+
+QHSLBusMapEntry* CQHSLSystem::ReleaseBusMapInstance(CQHSLBusMapInstanceBase* instance) {
+    const bool own = instance->owner == 0;
+    if (own) {
+        if (m_monitor != nullptr) {
+            m_monitor->BusMapInstanceReleased(instance->id);
+        }
+        m_busMapInstanceTree.Remove(instance);
+    }
+    instance->ReleaseTasks();
+    auto* entry = const_cast<QHSLBusMapEntry*>(instance->Definition());
+    // The block starts at the most derived object, which need not be where this base lies.
+    void* block = dynamic_cast<void*>(instance);
+    std::destroy_at(instance);
+    if (own) {
+        FreeObjectMemory(block);
+    }
+    entry->refCount.fetch_sub(1);
+    return entry;
+}
+
+QHSLCategoryLinkEntry* CQHSLSystem::ReleaseCategoryLinkInstance(CQHSLCategoryLinkInstance* instance) {
+    if (m_monitor != nullptr) {
+        m_monitor->CategoryLinkInstanceReleased(instance->id);
+    }
+    m_categoryLinkInstanceTree.Remove(instance);
+    m_categoryLinkInstances.Unlink(instance);
+    // The member modules live inside this block: they go before it, out of whatever list still holds them.
+    for (QHSLModuleLinkList* members : {&instance->links, &instance->released}) {
+        while (CQHSLBusMapInstanceBase* module = members->Head()) {
+            members->Unlink(module);
+            if (module->list != EQHSLModuleList::None) {
+                m_modules[ListIndex(module->list)].Unlink(module);
+                module->list = EQHSLModuleList::None;
+            }
+            ReleaseBusMapInstance(module);
+        }
+    }
+    QHSLCategoryLinkEntry* entry = instance->Definition();
+    std::destroy_at(instance);
+    FreeObjectMemory(instance);
+    entry->refCount.fetch_sub(1);
+    return entry;
+}
+
+bool CQHSLSystem::IsCategoryLinkInstanceInUse(const CQHSLCategoryLinkInstance* instance) const {
+    if (instance->links.Head() != nullptr) {
+        return true;
+    }
+    return ForEachListedCategory(instance->Definition(), [&](std::uint32_t id) {
+        const QHSLCategory* category = m_categoryTree.FindHead(id);
+        if (category == nullptr) {
+            return false;
+        }
+        CQHSLSharedHold categories(m_categoryLock);
+        return category->ownerInstance == instance->id;
+    });
+}
+
+void CQHSLSystem::ReleaseEffectModules() {
+    CQHSLExclusiveHold buses(m_busLock);
+    // Groups first: they take their member modules with them.
+    while (CQHSLCategoryLinkInstance* group = m_categoryLinkInstances.Head()) {
+        ReleaseCategoryLinkInstance(group);
+    }
+    for (QHSLModuleList& list : m_modules) {
+        while (CQHSLBusMapInstanceBase* module = list.Head()) {
+            list.Unlink(module);
+            module->list = EQHSLModuleList::None;
+            ReleaseBusMapInstance(module);
+        }
+    }
+}
+
+} // namespace qhgl
