@@ -162,6 +162,58 @@ QHSLResult CQHSLSystem::ResumeCategoryLinkInstance(std::uint32_t handle) {
     return result;
 }
 
+QHSLResult CQHSLSystem::IsModuleHeld(std::uint32_t handle, std::uint8_t* out) {
+    std::uint8_t held = 0;
+    QHSLResult result = kQHSLNoSuchObject;
+    if (handle != 0) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLSharedHold buses(m_busLock);
+        if (const CQHSLBusMapInstanceBase* module = m_busMapInstanceTree.Find(handle)) {
+            held = module->held;
+            result = kQHSLOk;
+        }
+    }
+    if (out != nullptr) {
+        *out = held;
+    }
+    return result;
+}
+
+QHSLResult CQHSLSystem::ModuleExists(std::uint32_t handle) {
+    if (handle == 0) {
+        return kQHSLNoSuchObject;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLSharedHold buses(m_busLock);
+    return m_busMapInstanceTree.Find(handle) != nullptr ? kQHSLOk : kQHSLNoSuchObject;
+}
+
+QHSLResult CQHSLSystem::IsGroupHeld(std::uint32_t handle, std::uint8_t* out) {
+    std::uint8_t held = 0;
+    QHSLResult result = kQHSLNoSuchObject;
+    if (handle != 0) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLSharedHold buses(m_busLock);
+        if (const CQHSLCategoryLinkInstance* group = m_categoryLinkInstanceTree.Find(handle)) {
+            held = group->held;
+            result = kQHSLOk;
+        }
+    }
+    if (out != nullptr) {
+        *out = held;
+    }
+    return result;
+}
+
+QHSLResult CQHSLSystem::GroupExists(std::uint32_t handle) {
+    if (handle == 0) {
+        return kQHSLNoSuchObject;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLSharedHold buses(m_busLock);
+    return m_categoryLinkInstanceTree.Find(handle) != nullptr ? kQHSLOk : kQHSLNoSuchObject;
+}
+
 void CQHSLSystem::DetachFromOwner(CQHSLBusMapInstanceBase* instance) {
     if ((instance->owner >> 28) != static_cast<std::uint32_t>(EQHSLHandleKind::CategoryLinkInstance)) {
         return;

@@ -42,6 +42,8 @@ public:
     // The handle of the category-link instance that owns this instance (nibble 6), or 0. An owned instance
     // lives inside its owner's block and is never freed on its own.
     std::uint32_t owner = 0;
+    // Set while the caller holds the module.
+    std::uint8_t held = 0;
     // The system list it sits in and its links there.
     EQHSLModuleList list = EQHSLModuleList::None;
     QHSLListLinks<CQHSLBusMapInstanceBase> listLinks;
@@ -80,6 +82,8 @@ public:
     }
 
     bool paused = false;
+    // Set while the caller holds the group.
+    std::uint8_t held = 0;
     QHSLModuleLinkList links;
     QHSLModuleLinkList released;
     QHSLListLinks<CQHSLCategoryLinkInstance> listLinks;

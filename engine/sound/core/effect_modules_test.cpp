@@ -123,6 +123,13 @@ TEST_F(EffectModuleTest, ModulesPauseAndResumeByHandleAndRefuseOthers) {
     EXPECT_EQ(m_system->FindBusMapInstance(handle), module);
     EXPECT_EQ(m_moduleEntry.refCount.load(), 1);
 
+    std::uint8_t held = 9;
+    EXPECT_EQ(m_system->ModuleExists(handle), kQHSLOk);
+    module->held = 1;
+    EXPECT_EQ(m_system->IsModuleHeld(handle, &held), kQHSLOk);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(m_system->IsModuleHeld(handle, nullptr), kQHSLOk);
+
     EXPECT_EQ(m_system->PauseBusMapInstance(handle), kQHSLOk);
     EXPECT_TRUE(module->IsPaused());
     EXPECT_EQ(module->pauses, 1);
@@ -135,6 +142,14 @@ TEST_F(EffectModuleTest, ModulesPauseAndResumeByHandleAndRefuseOthers) {
     for (std::uint32_t bad : {0u, handle + 1, other}) {
         EXPECT_EQ(m_system->PauseBusMapInstance(bad), kQHSLNoSuchObject) << bad;
         EXPECT_EQ(m_system->PauseCategoryLinkInstance(bad), kQHSLNoSuchObject) << bad;
+        EXPECT_EQ(m_system->ModuleExists(bad), kQHSLNoSuchObject) << bad;
+        EXPECT_EQ(m_system->GroupExists(bad), kQHSLNoSuchObject) << bad;
+        held = 1;
+        EXPECT_EQ(m_system->IsModuleHeld(bad, &held), kQHSLNoSuchObject) << bad;
+        EXPECT_EQ(held, 0) << bad;
+        held = 1;
+        EXPECT_EQ(m_system->IsGroupHeld(bad, &held), kQHSLNoSuchObject) << bad;
+        EXPECT_EQ(held, 0) << bad;
     }
     EXPECT_EQ(module->pauses, 1);
     ASSERT_EQ(m_monitor.calls.size(), 8u);
@@ -166,6 +181,11 @@ TEST_F(EffectModuleTest, GroupsPauseTheirMembersAndOnlyTheCategoriesTheyOwn) {
     m_categories[1].ownerInstance = handle + 1;
     m_categories[1].requestFlags = kQHSLCategoryResumeRequest;
     EXPECT_TRUE(m_system->IsCategoryLinkInstanceInUse(&group->group));
+    EXPECT_EQ(m_system->GroupExists(handle), kQHSLOk);
+    EXPECT_EQ(m_system->ModuleExists(handle), kQHSLNoSuchObject);
+    std::uint8_t held = 1;
+    EXPECT_EQ(m_system->IsGroupHeld(handle, &held), kQHSLOk);
+    EXPECT_EQ(held, 0);
 
     EXPECT_EQ(m_system->PauseCategoryLinkInstance(handle), kQHSLOk);
     EXPECT_TRUE(group->group.paused);

@@ -412,6 +412,11 @@ public:
     // Moves a module between the waiting, mixing and retired lists (the mixer step's hand-over).
     void MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLModuleList to);
     QHSLResult PauseBusMapInstance(std::uint32_t handle) override;
+    // Neither query reports to the monitor; a refused handle clears the byte asked for.
+    QHSLResult IsModuleHeld(std::uint32_t handle, std::uint8_t* out) override;
+    QHSLResult ModuleExists(std::uint32_t handle) override;
+    QHSLResult IsGroupHeld(std::uint32_t handle, std::uint8_t* out) override;
+    QHSLResult GroupExists(std::uint32_t handle) override;
     QHSLResult ResumeBusMapInstance(std::uint32_t handle) override;
     QHSLResult PauseCategoryLinkInstance(std::uint32_t handle) override;
     QHSLResult ResumeCategoryLinkInstance(std::uint32_t handle) override;

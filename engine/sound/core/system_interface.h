@@ -498,6 +498,11 @@ public:
     virtual QHSLResult FadeInVoiceGroup(std::uint32_t handle, float time) = 0;
     // Slots 136, 137, 144 and 145: pausing and resuming effect modules and exclusive groups.
     virtual QHSLResult PauseBusMapInstance(std::uint32_t handle) = 0;
+    // Slots 138, 140, 146 and 148: whether a module (group) exists and whether the caller holds it.
+    virtual QHSLResult IsModuleHeld(std::uint32_t handle, std::uint8_t* out) = 0;
+    virtual QHSLResult ModuleExists(std::uint32_t handle) = 0;
+    virtual QHSLResult IsGroupHeld(std::uint32_t handle, std::uint8_t* out) = 0;
+    virtual QHSLResult GroupExists(std::uint32_t handle) = 0;
     virtual QHSLResult ResumeBusMapInstance(std::uint32_t handle) = 0;
     virtual QHSLResult PauseCategoryLinkInstance(std::uint32_t handle) = 0;
     virtual QHSLResult ResumeCategoryLinkInstance(std::uint32_t handle) = 0;
