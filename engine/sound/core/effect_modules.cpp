@@ -39,6 +39,37 @@ int ListIndex(EQHSLModuleList list) {
     return static_cast<int>(list) - 1;
 }
 
+std::uint64_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// A definition's module type (the chunk's word at 16); 0 for a chunk too short to hold it.
+std::uint32_t ModuleType(const QHSLBusMapEntry* entry) {
+    if (entry == nullptr || entry->chunk == nullptr || Read32(entry->chunk + 4) < 20) {
+        return 0;
+    }
+    return Read32(entry->chunk + 16);
+}
+
+// The first bus position of the existing module that one of the new module's positions uses (0xff meets
+// 0xff too), when both are of one type; -1 when none is left from position `from` on.
+int ClashFrom(const QHSLBusMapEntry* existing, const QHSLBusMapEntry* fresh, std::uint32_t from) {
+    if (existing == nullptr || fresh == nullptr || existing->slots == nullptr || fresh->slots == nullptr ||
+        ModuleType(existing) != ModuleType(fresh)) {
+        return -1;
+    }
+    for (std::uint32_t j = from; j < existing->slotCount; ++j) {
+        for (std::uint32_t i = 0; i < fresh->slotCount; ++i) {
+            if (fresh->slots[i] == existing->slots[j]) {
+                return static_cast<int>(j);
+            }
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QHSLResult CQHSLSystem::FileBusMapInstance(CQHSLBusMapInstanceBase* instance,
@@ -84,6 +115,191 @@ void CQHSLSystem::MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLMod
     if (to != EQHSLModuleList::None) {
         m_modules[ListIndex(to)].PushBack(instance);
     }
+}
+
+bool CQHSLSystem::AnyClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list) const {
+    for (const CQHSLBusMapInstanceBase* module = m_modules[ListIndex(list)].Head(); module != nullptr;
+         module = QHSLModuleList::Next(module)) {
+        if (ClashFrom(module->Definition(), fresh.Definition(), 0) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQHSLSystem::TakeOutClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list,
+                                  QHSLModuleList& dead) {
+    QHSLModuleList& modules = m_modules[ListIndex(list)];
+    CQHSLBusMapInstanceBase* module = modules.Head();
+    while (module != nullptr) {
+        CQHSLBusMapInstanceBase* next = QHSLModuleList::Next(module);
+        for (int j = ClashFrom(module->Definition(), fresh.Definition(), 0); j >= 0;
+             j = ClashFrom(module->Definition(), fresh.Definition(), static_cast<std::uint32_t>(j) + 1)) {
+            if (module->StopTasksAtPosition(static_cast<std::uint32_t>(j)) == 2) {
+                modules.Unlink(module);
+                module->list = EQHSLModuleList::None;
+                DetachFromOwner(module);
+                dead.PushBack(module);
+                break;
+            }
+        }
+        module = next;
+    }
+}
+
+QHSLResult CQHSLSystem::BuildModule(std::uint32_t entryId, float seconds, std::uint32_t* out) {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLBusMapInstanceBase* module = nullptr;
+    {
+        CQHSLSharedHold buses(m_busLock);
+        const QHSLBusMapEntry* definition = FindAliased(m_busMapTree, EQHSLAliasKind::BusMap, entryId);
+        if (definition == nullptr) {
+            return kQHSLNoSuchCategory;
+        }
+        if (m_moduleBuilder == nullptr) {
+            return kQHSLNoOutput;
+        }
+        const QHSLResult built = m_moduleBuilder->NewModule(*this, *definition, seconds, -1, &module);
+        if (built != kQHSLOk) {
+            return built;
+        }
+    }
+    QHSLModuleList dead;
+    {
+        CQHSLExclusiveHold buses(m_busLock);
+        TakeOutClashing(*module, EQHSLModuleList::Waiting, dead);
+        TakeOutClashing(*module, EQHSLModuleList::Mixing, dead);
+        while (CQHSLBusMapInstanceBase* gone = dead.Head()) {
+            dead.Unlink(gone);
+            ReleaseBusMapInstance(gone);
+        }
+    }
+    FileBusMapInstance(module, nullptr);
+    *out = module->Handle();
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::CreateModule(std::uint32_t entryId, float seconds, std::uint32_t* out) {
+    std::uint32_t handle = 0;
+    QHSLResult result = kQHSLOk;
+    if (entryId == 0) {
+        result = kQHSLNoSuchCategory;
+    } else if (!(seconds >= 0.0f)) {
+        result = kQHSLBadArgument;
+    } else {
+        result = BuildModule(entryId, seconds, &handle);
+    }
+    if (result == kQHSLOk && out != nullptr) {
+        *out = handle;
+    }
+    ReportCall(112, {Word(entryId), Bits(seconds), Word(handle)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::BuildGroup(std::uint32_t entryId, float* seconds, std::uint32_t* out) {
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLCategoryLinkInstance* group = nullptr;
+    {
+        CQHSLSharedHold buses(m_busLock);
+        const QHSLCategoryLinkEntry* definition =
+            FindAliased(m_categoryLinkTree, EQHSLAliasKind::CategoryLink, entryId);
+        if (definition == nullptr) {
+            return kQHSLNoSuchCategory;
+        }
+        const std::uint32_t size = Read32(definition->chunk + 4);
+        std::uint32_t presets = 0;
+        if (size >= 40) {
+            if (*seconds < 0.0f) {
+                std::memcpy(seconds, definition->chunk + 16, 4);
+            }
+            presets = Read32(definition->chunk + 28);
+        } else if (*seconds < 0.0f) {
+            *seconds = 0.0f;
+        }
+        if (m_moduleBuilder == nullptr) {
+            return kQHSLNoOutput;
+        }
+        const bool hasPresets = presets != 0;
+        const QHSLResult built =
+            m_moduleBuilder->BuildGroup(*this, *definition, *seconds, hasPresets, &group);
+        if ((built != kQHSLOk && !(built == kQHSLNoMapping && hasPresets)) || group == nullptr) {
+            return built != kQHSLOk ? built : kQHSLWrongState;
+        }
+    }
+    FileCategoryLinkInstance(group);
+    const std::uint32_t handle = group->Handle();
+    // Presets: the group becomes the owner of each category it stages a level for. A preset the category
+    // would refuse (a level outside 0 to 1, a negative time) is dropped.
+    if (const std::uint8_t* chunk = group->Definition()->chunk; Read32(chunk + 4) >= 40) {
+        const std::uint64_t size = Read32(chunk + 4);
+        const std::uint32_t count = Read32(chunk + 28);
+        const std::uint64_t ids = Read32(chunk + 32);
+        const std::uint64_t levels = Read32(chunk + 36);
+        for (std::uint32_t i = 0; i < count && ids + 4ull * i + 4 <= size && levels + 4ull * i + 4 <= size;
+             ++i) {
+            QHSLCategory* category = m_categoryTree.FindHead(Read32(chunk + ids + 4ull * i));
+            float level;
+            std::memcpy(&level, chunk + levels + 4ull * i, 4);
+            if (category == nullptr || !(level >= 0.0f && level <= 1.0f) || !(*seconds >= 0.0f)) {
+                continue;
+            }
+            CQHSLExclusiveHold categories(m_categoryLock);
+            QHSLCategoryFadeRequest& fade = category->fade;
+            if ((fade.command & 1u) != 0 && fade.target == level && fade.time == 0.0f) {
+                continue;
+            }
+            fade = {1, 0, level, *seconds};
+            category->ownerInstance = handle;
+        }
+    }
+    QHSLModuleList dead;
+    {
+        CQHSLExclusiveHold buses(m_busLock);
+        for (CQHSLBusMapInstanceBase* member = group->links.Head(); member != nullptr;
+             member = QHSLModuleLinkList::Next(member)) {
+            TakeOutClashing(*member, EQHSLModuleList::Waiting, dead);
+            TakeOutClashing(*member, EQHSLModuleList::Mixing, dead);
+        }
+        while (CQHSLBusMapInstanceBase* gone = dead.Head()) {
+            dead.Unlink(gone);
+            ReleaseBusMapInstance(gone);
+        }
+        // Groups left without members and without a category they own go now.
+        CQHSLCategoryLinkInstance* other = m_categoryLinkInstances.Head();
+        while (other != nullptr) {
+            CQHSLCategoryLinkInstance* next = QHSLCategoryLinkInstanceList::Next(other);
+            if (other != group && !IsCategoryLinkInstanceInUse(other)) {
+                ReleaseCategoryLinkInstance(other);
+            }
+            other = next;
+        }
+        for (CQHSLBusMapInstanceBase* member = group->links.Head(); member != nullptr;
+             member = QHSLModuleLinkList::Next(member)) {
+            member->owner = handle;
+            const_cast<QHSLBusMapEntry*>(member->Definition())->refCount.fetch_add(1);
+            member->list = EQHSLModuleList::Waiting;
+            m_modules[ListIndex(EQHSLModuleList::Waiting)].PushBack(member);
+        }
+    }
+    *out = handle;
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::CreateGroup(std::uint32_t entryId, float seconds, std::uint32_t* out) {
+    std::uint32_t handle = 0;
+    QHSLResult result = kQHSLOk;
+    if (entryId == 0) {
+        result = kQHSLNoSuchCategory;
+    } else if (seconds != seconds) {
+        result = kQHSLBadArgument;
+    } else {
+        result = BuildGroup(entryId, &seconds, &handle);
+    }
+    if (result == kQHSLOk && out != nullptr) {
+        *out = handle;
+    }
+    ReportCall(116, {Word(entryId), Bits(seconds), Word(handle)}, result);
+    return result;
 }
 
 QHSLResult CQHSLSystem::PauseOrResumeModule(std::uint32_t handle, bool pause) {
@@ -225,6 +441,11 @@ void CQHSLSystem::DetachFromOwner(CQHSLBusMapInstanceBase* instance) {
 
 QHSLBusMapEntry* CQHSLSystem::ReleaseBusMapInstance(CQHSLBusMapInstanceBase* instance) {
     const bool own = instance->owner == 0;
+    if (!own) {
+        if (CQHSLCategoryLinkInstance* owner = m_categoryLinkInstanceTree.Find(instance->owner)) {
+            owner->Forget(instance);
+        }
+    }
     if (own) {
         if (m_monitor != nullptr) {
             m_monitor->BusMapInstanceReleased(instance->id);
@@ -252,7 +473,7 @@ QHSLCategoryLinkEntry* CQHSLSystem::ReleaseCategoryLinkInstance(CQHSLCategoryLin
     // The member modules live inside this block: they go before it, out of whatever list still holds them.
     for (QHSLModuleLinkList* members : {&instance->links, &instance->released}) {
         while (CQHSLBusMapInstanceBase* module = members->Head()) {
-            members->Unlink(module);
+            instance->Forget(module);
             if (module->list != EQHSLModuleList::None) {
                 m_modules[ListIndex(module->list)].Unlink(module);
                 module->list = EQHSLModuleList::None;

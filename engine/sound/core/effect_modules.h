@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "engine/sound/core/registry.h"
+#include "engine/sound/core/result.h"
 
 namespace qhgl {
 
 struct QHSLBusMapEntry;
 struct QHSLCategoryLinkEntry;
+class CQHSLSystem;
 
 // Which system list a bus-map instance sits in.
 enum class EQHSLModuleList : std::uint8_t { None = 0, Waiting = 1, Mixing = 2, Retired = 3 };
@@ -38,12 +40,17 @@ public:
 
     // Lets every task go before the instance is destroyed (the tasks' own release step).
     virtual void ReleaseTasks() {}
+    // Stops, not at once, the tasks of one bus position and answers the instance's state folded from all
+    // of them (0 new, 1 running, 2 finished).
+    virtual std::uint32_t StopTasksAtPosition(std::uint32_t /*position*/) { return 0; }
 
     // The handle of the category-link instance that owns this instance (nibble 6), or 0. An owned instance
     // lives inside its owner's block and is never freed on its own.
     std::uint32_t owner = 0;
     // Set while the caller holds the module.
     std::uint8_t held = 0;
+    // Which of its owner's lists holds it: 0 none, 1 links, 2 released links.
+    std::uint8_t ownerList = 0;
     // The system list it sits in and its links there.
     EQHSLModuleList list = EQHSLModuleList::None;
     QHSLListLinks<CQHSLBusMapInstanceBase> listLinks;
@@ -73,12 +80,23 @@ public:
     // Files a member: it joins the link list and takes this instance as its owner.
     void Link(CQHSLBusMapInstanceBase* instance) {
         instance->owner = id;
+        instance->ownerList = 1;
         links.PushBack(instance);
     }
     // Moves a member from the link list to the released-link list.
     void ReleaseLink(CQHSLBusMapInstanceBase* instance) {
-        links.Unlink(instance);
-        released.PushBack(instance);
+        if (instance->ownerList == 1) {
+            links.Unlink(instance);
+            released.PushBack(instance);
+            instance->ownerList = 2;
+        }
+    }
+    // Takes a member out of whichever of the two lists holds it.
+    void Forget(CQHSLBusMapInstanceBase* instance) {
+        if (instance->ownerList != 0) {
+            (instance->ownerList == 1 ? links : released).Unlink(instance);
+            instance->ownerList = 0;
+        }
     }
 
     bool paused = false;
@@ -90,6 +108,23 @@ public:
 
 private:
     QHSLCategoryLinkEntry* m_definition;
+};
+
+// Builds modules and groups from their definitions. The output library installs one while an output runs
+// (the tasks it builds drive that output's buses); without one nothing is built.
+class IQHSLModuleBuilder {
+public:
+    // A module for the definition in an object-heap block with the tasks of the bus positions busFilter
+    // passes (-1: every position), not yet filed.
+    virtual QHSLResult NewModule(CQHSLSystem& system, const QHSLBusMapEntry& definition, float seconds,
+                                 std::int32_t busFilter, CQHSLBusMapInstanceBase** out) = 0;
+    // A group in an object-heap block with its member modules inside it, linked (Link) but not filed.
+    // -61 when no member maps a bus: with allowEmpty the group is still made, without members.
+    virtual QHSLResult BuildGroup(CQHSLSystem& system, const QHSLCategoryLinkEntry& definition, float seconds,
+                                  bool allowEmpty, CQHSLCategoryLinkInstance** out) = 0;
+
+protected:
+    ~IQHSLModuleBuilder() = default;
 };
 
 using QHSLCategoryLinkInstanceList =

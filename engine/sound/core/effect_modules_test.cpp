@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
 #include "engine/sound/core/system.h"
+#include "testing/sound/bank_writer.h"
 #include "testing/sound/test_heap.h"
 
 namespace qhgl {
@@ -19,6 +21,12 @@ public:
         : CQHSLBusMapInstanceBase(definition), m_released(released) {}
     ~CCountingModule() override { ++*m_released; }
     void ReleaseTasks() override { ++tasksReleased; }
+    std::uint32_t StopTasksAtPosition(std::uint32_t position) override {
+        stopped.push_back(position);
+        return stopAnswer;
+    }
+    std::vector<std::uint32_t> stopped;
+    std::uint32_t stopAnswer = 1;
     int pauses = 0;
     int resumes = 0;
     int tasksReleased = 0;
@@ -228,6 +236,162 @@ TEST_F(EffectModuleTest, FilingRefusesWhatCannotBeFiled) {
     // Groups with members still filed go at teardown with them (checked in TearDown).
     NewGroup(1);
     NewModule();
+}
+
+// Builds counting modules and groups; a group gets one member per id in members.
+struct CountingBuilder final : IQHSLModuleBuilder {
+    QHSLResult NewModule(CQHSLSystem& system, const QHSLBusMapEntry& definition, float seconds, std::int32_t,
+                         CQHSLBusMapInstanceBase** out) override {
+        lastSeconds = seconds;
+        void* block = system.AllocateObjectMemory(sizeof(CCountingModule));
+        *out = new (block) CCountingModule(&definition, destroyed);
+        return kQHSLOk;
+    }
+    QHSLResult BuildGroup(CQHSLSystem& system, const QHSLCategoryLinkEntry& definition, float seconds,
+                          bool allowEmpty, CQHSLCategoryLinkInstance** out) override {
+        lastSeconds = seconds;
+        if (members.empty() && !allowEmpty) {
+            return kQHSLNoMapping;
+        }
+        void* block = system.AllocateObjectMemory(sizeof(GroupBlock));
+        auto* group = new (block)
+            GroupBlock{CQHSLCategoryLinkInstance(const_cast<QHSLCategoryLinkEntry*>(&definition)), {}};
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            group->group.Link(new (group->members[i])
+                                  CCountingModule(system.FindBusMapEntry(members[i]), destroyed));
+        }
+        *out = &group->group;
+        return members.empty() ? kQHSLNoMapping : kQHSLOk;
+    }
+    int* destroyed = nullptr;
+    std::vector<std::uint32_t> members;
+    float lastSeconds = -2.0f;
+};
+
+constexpr std::uint32_t kTypeT = 0x5634f60e;
+constexpr std::uint32_t kTypeU = 0xa6a39905;
+
+class ModuleBuildTest : public EffectModuleTest {
+protected:
+    void SetUp() override {
+        EffectModuleTest::SetUp();
+        // Module definitions 0x51 to 0x54 (types T, T, U, T) and groups 0x61 (presets for categories 7,
+        // 8 and 9, the second level out of range; default time 0.5 s) and 0x62 (no presets).
+        test::CQHSRBankWriter writer(kQHSRMixingBank);
+        const std::uint32_t types[4] = {kTypeT, kTypeT, kTypeU, kTypeT};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            writer.AddBusMapList(kQHSRChunkBusMapListA, 0x51 + i, 0x100, {0x200});
+            m_typeOf[i] = types[i];
+        }
+        writer.Add(test::CQHSRChunk(kQHSRChunkCategoryLinkA, 44)
+                       .Word(12, 0x61)
+                       .Word(16, 0x3f000000)
+                       .Array(28, 32, {7, 8, 9})
+                       .Array(28, 36, {0x3f400000, 0x3fc00000, 0x3f800000}));
+        writer.AddCategoryLink(kQHSRChunkCategoryLinkA, 0x62);
+        m_image = writer.Build();
+        // The type words sit at 16 of each bus-map chunk; the writer leaves them 0.
+        CQHSLBank* bank = nullptr;
+        ASSERT_EQ(
+            m_system->LoadBank(m_image.data(), static_cast<std::uint32_t>(m_image.size()), &bank, nullptr),
+            kQHSLOk);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            QHSLBusMapEntry* entry = m_system->FindBusMapEntry(0x51 + i);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_EQ(entry->slotCount, 2u);
+            std::memcpy(const_cast<std::uint8_t*>(entry->chunk) + 16, &m_typeOf[i], 4);
+        }
+        m_builder.destroyed = &m_destroyed;
+        m_system->SetModuleBuilder(&m_builder);
+    }
+    void SetSlots(std::uint32_t id, std::uint8_t a, std::uint8_t b) {
+        QHSLBusMapEntry* entry = m_system->FindBusMapEntry(id);
+        entry->slots[0] = a;
+        entry->slots[1] = b;
+    }
+    CCountingModule* Create(std::uint32_t id) {
+        std::uint32_t handle = 0;
+        EXPECT_EQ(m_system->CreateModule(id, 0.25f, &handle), kQHSLOk);
+        return static_cast<CCountingModule*>(m_system->FindBusMapInstance(handle));
+    }
+
+    CountingBuilder m_builder;
+    std::vector<std::uint8_t> m_image;
+    std::uint32_t m_typeOf[4] = {};
+};
+
+TEST_F(ModuleBuildTest, ArgumentsAndAbsentDefinitionsOrBuilderAreRefused) {
+    std::uint32_t handle = 5;
+    EXPECT_EQ(m_system->CreateModule(0, 0.0f, &handle), kQHSLNoSuchCategory);
+    EXPECT_EQ(m_system->CreateModule(0x51, -0.5f, &handle), kQHSLBadArgument);
+    EXPECT_EQ(m_system->CreateModule(0x51, std::numeric_limits<float>::quiet_NaN(), &handle),
+              kQHSLBadArgument);
+    EXPECT_EQ(m_system->CreateModule(0x99, 0.0f, &handle), kQHSLNoSuchCategory);
+    EXPECT_EQ(m_system->CreateGroup(0x99, -1.0f, &handle), kQHSLNoSuchCategory);
+    EXPECT_EQ(m_system->CreateGroup(0x61, std::numeric_limits<float>::quiet_NaN(), &handle),
+              kQHSLBadArgument);
+    EXPECT_EQ(handle, 5u);
+    m_system->SetModuleBuilder(nullptr);
+    EXPECT_EQ(m_system->CreateModule(0x51, 0.0f, &handle), kQHSLNoOutput);
+    EXPECT_EQ(m_system->CreateGroup(0x61, 0.0f, &handle), kQHSLNoOutput);
+    EXPECT_EQ(m_objects.LiveBlocks(), 0u);
+    // A group definition without presets whose builder finds no bus fails and leaves nothing.
+    m_system->SetModuleBuilder(&m_builder);
+    EXPECT_EQ(m_system->CreateGroup(0x62, 0.0f, &handle), kQHSLNoMapping);
+}
+
+TEST_F(ModuleBuildTest, ANewModuleStopsOlderModulesOfItsTypeOnTheBusesItUses) {
+    SetSlots(0x51, 3, 0xff); // type T on bus 3 only
+    SetSlots(0x53, 3, 0xff); // type U on bus 3
+    SetSlots(0x54, 5, 3);    // type T on buses 5 and 3
+    SetSlots(0x52, 1, 3);    // the newcomer: type T on buses 1 and 3
+    CCountingModule* onlyBus3 = Create(0x51);
+    CCountingModule* otherType = Create(0x53);
+    CCountingModule* twoBuses = Create(0x54);
+    ASSERT_NE(onlyBus3, nullptr);
+    const std::uint32_t doomed = onlyBus3->Handle();
+    onlyBus3->stopAnswer = 2; // loses its only node: finished
+    twoBuses->stopAnswer = 1; // keeps its bus-5 node
+    m_system->MoveBusMapInstance(twoBuses, EQHSLModuleList::Mixing);
+
+    const std::int32_t filed = m_system->FindBusMapEntry(0x52)->refCount.load(); // the bank's own
+    std::uint32_t handle = 0;
+    EXPECT_EQ(m_system->CreateModule(0x52, 0.25f, &handle), kQHSLOk);
+    EXPECT_EQ(m_system->FindBusMapInstance(doomed), nullptr);
+    EXPECT_EQ(m_monitor.modulesReleased, std::vector<std::uint32_t>{doomed});
+    EXPECT_TRUE(otherType->stopped.empty());
+    EXPECT_EQ(twoBuses->stopped, std::vector<std::uint32_t>{1}); // its position on bus 3
+    EXPECT_NE(m_system->FindBusMapInstance(twoBuses->Handle()), nullptr);
+    EXPECT_EQ(m_system->FindBusMapEntry(0x52)->refCount.load(), filed + 1);
+    EXPECT_EQ(m_builder.lastSeconds, 0.25f);
+}
+
+TEST_F(ModuleBuildTest, GroupsStageTheirPresetsAndSweepGroupsNoLongerInUse) {
+    m_categories[1].fade.command = 0;
+    std::uint32_t first = 0;
+    // No member maps a bus, but the presets carry the group; a negative time takes the default.
+    EXPECT_EQ(m_system->CreateGroup(0x61, -1.0f, &first), kQHSLOk);
+    EXPECT_EQ(m_builder.lastSeconds, 0.5f);
+    EXPECT_EQ(m_categories[0].ownerInstance, first);
+    EXPECT_EQ(m_categories[0].fade.target, 0.75f);
+    EXPECT_EQ(m_categories[0].fade.time, 0.5f);
+    EXPECT_EQ(m_categories[1].ownerInstance, 0u); // 1.5 is refused by the category
+    EXPECT_EQ(m_categories[1].fade.command, 0u);
+
+    // A group with members: each member files with its owner; the first group still owns category 7.
+    m_builder.members = {0x53, 0x54};
+    const std::int32_t filed = m_system->FindBusMapEntry(0x53)->refCount.load();
+    std::uint32_t second = 0;
+    EXPECT_EQ(m_system->CreateGroup(0x61, 0.0f, &second), kQHSLOk);
+    EXPECT_EQ(m_categories[0].ownerInstance, second);
+    CQHSLCategoryLinkInstance* group = m_system->FindCategoryLinkInstance(second);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->links.Count(), 2u);
+    EXPECT_EQ(group->links.Head()->owner, second);
+    EXPECT_EQ(m_system->FindBusMapEntry(0x53)->refCount.load(), filed + 1);
+    // The first group owned nothing any more and had no members: swept when the second was made.
+    EXPECT_EQ(m_system->GroupExists(first), kQHSLNoSuchObject);
+    EXPECT_EQ(m_monitor.groupsReleased, std::vector<std::uint32_t>{first});
 }
 
 } // namespace

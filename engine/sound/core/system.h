@@ -411,6 +411,13 @@ public:
     }
     // Moves a module between the waiting, mixing and retired lists (the mixer step's hand-over).
     void MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLModuleList to);
+    // Building from definitions (slots 135 and 143) goes through the installed builder; without one the
+    // answer is -27 and nothing is made. A new module stops the tasks of older modules of its type on the
+    // bus positions it uses; the older modules that finish so are released. A group stages its category
+    // presets as their owner and sweeps away the groups no longer in use.
+    void SetModuleBuilder(IQHSLModuleBuilder* builder) { m_moduleBuilder = builder; }
+    QHSLResult CreateModule(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
+    QHSLResult CreateGroup(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
     QHSLResult PauseBusMapInstance(std::uint32_t handle) override;
     // Neither query reports to the monitor; a refused handle clears the byte asked for.
     QHSLResult IsModuleHeld(std::uint32_t handle, std::uint8_t* out) override;
@@ -780,6 +787,12 @@ private:
     // Teardown: every group and module goes.
     void ReleaseEffectModules();
     QHSLResult PauseOrResumeModule(std::uint32_t handle, bool pause);
+    // Stops the tasks of the modules of a list that clash with the new module; those that finish leave
+    // the list and their owner and join dead.
+    void TakeOutClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list, QHSLModuleList& dead);
+    bool AnyClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list) const;
+    QHSLResult BuildModule(std::uint32_t entryId, float seconds, std::uint32_t* out);
+    QHSLResult BuildGroup(std::uint32_t entryId, float* seconds, std::uint32_t* out);
     QHSLResult PauseOrResumeGroup(std::uint32_t handle, bool pause);
     QHSLResult FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out);
     QHSLResult FadeVoiceGroup(std::uint32_t handle, float time, bool out);
@@ -1003,6 +1016,7 @@ private:
     QHSLIdTree<CQHSLCategoryLinkInstance> m_categoryLinkInstanceTree;
     QHSLModuleList m_modules[3]; // waiting, mixing, retired
     QHSLCategoryLinkInstanceList m_categoryLinkInstances;
+    IQHSLModuleBuilder* m_moduleBuilder = nullptr;
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

@@ -35,6 +35,7 @@ public:
                             std::uint32_t* count);
     std::uint32_t GetDefinition(const QHSLBusMapEntry** out) const;
     std::uint32_t State() const { return m_state; }
+    std::uint32_t StopTasksAtPosition(std::uint32_t position) override { return StopTask(position, false); }
 
 protected:
     void RequestTaskPauses() override;
