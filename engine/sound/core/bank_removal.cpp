@@ -79,6 +79,9 @@ QHSLResult CQHSLSystem::RemoveBankEntries(CQHSLBank* bank) {
     } else if (bankKind == kQHSRMixingBank) {
         DropHeldMixEntries(bank);
     }
+    if (bankKind == kQHSRMixingBank || bankKind == kQHSRBusBank) {
+        ReleaseModulesOfBank(bank);
+    }
     // The stream and sample channels of the output are not owned by the system yet, so no channel can still
     // be reading the image here and there is nothing to wait for.
     ReleaseEntries(bank);

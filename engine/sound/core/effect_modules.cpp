@@ -502,6 +502,31 @@ bool CQHSLSystem::IsCategoryLinkInstanceInUse(const CQHSLCategoryLinkInstance* i
     });
 }
 
+void CQHSLSystem::ReleaseModulesOfBank(const CQHSLBank* bank) {
+    CQHSLExclusiveHold buses(m_busLock);
+    CQHSLCategoryLinkInstance* group = m_categoryLinkInstances.Head();
+    while (group != nullptr) {
+        CQHSLCategoryLinkInstance* next = QHSLCategoryLinkInstanceList::Next(group);
+        if (group->Definition()->bank == bank) {
+            ReleaseCategoryLinkInstance(group);
+        }
+        group = next;
+    }
+    for (QHSLModuleList& list : m_modules) {
+        CQHSLBusMapInstanceBase* module = list.Head();
+        while (module != nullptr) {
+            CQHSLBusMapInstanceBase* next = QHSLModuleList::Next(module);
+            if (module->Definition()->bank == bank) {
+                list.Unlink(module);
+                module->list = EQHSLModuleList::None;
+                DetachFromOwner(module);
+                ReleaseBusMapInstance(module);
+            }
+            module = next;
+        }
+    }
+}
+
 void CQHSLSystem::ReleaseEffectModules() {
     CQHSLExclusiveHold buses(m_busLock);
     // Groups first: they take their member modules with them.

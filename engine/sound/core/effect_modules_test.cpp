@@ -291,9 +291,8 @@ protected:
         writer.AddCategoryLink(kQHSRChunkCategoryLinkA, 0x62);
         m_image = writer.Build();
         // The type words sit at 16 of each bus-map chunk; the writer leaves them 0.
-        CQHSLBank* bank = nullptr;
         ASSERT_EQ(
-            m_system->LoadBank(m_image.data(), static_cast<std::uint32_t>(m_image.size()), &bank, nullptr),
+            m_system->LoadBank(m_image.data(), static_cast<std::uint32_t>(m_image.size()), &m_bank, nullptr),
             kQHSLOk);
         for (std::uint32_t i = 0; i < 4; ++i) {
             QHSLBusMapEntry* entry = m_system->FindBusMapEntry(0x51 + i);
@@ -317,6 +316,7 @@ protected:
 
     CountingBuilder m_builder;
     std::vector<std::uint8_t> m_image;
+    CQHSLBank* m_bank = nullptr;
     std::uint32_t m_typeOf[4] = {};
 };
 
@@ -392,6 +392,16 @@ TEST_F(ModuleBuildTest, GroupsStageTheirPresetsAndSweepGroupsNoLongerInUse) {
     // The first group owned nothing any more and had no members: swept when the second was made.
     EXPECT_EQ(m_system->GroupExists(first), kQHSLNoSuchObject);
     EXPECT_EQ(m_monitor.groupsReleased, std::vector<std::uint32_t>{first});
+
+    // Removing the bank takes the group, its members and the loose modules made from it.
+    const std::uint32_t loose = Create(0x51)->Handle();
+    const int destroyedBefore = m_destroyed;
+    ASSERT_NE(m_bank, nullptr);
+    EXPECT_EQ(m_system->UnloadBank(m_bank), kQHSLOk);
+    EXPECT_EQ(m_destroyed, destroyedBefore + 3);
+    EXPECT_EQ(m_system->GroupExists(second), kQHSLNoSuchObject);
+    EXPECT_EQ(m_system->ModuleExists(loose), kQHSLNoSuchObject);
+    EXPECT_EQ(m_objects.LiveBlocks(), 0u);
 }
 
 } // namespace

@@ -786,6 +786,8 @@ private:
     QHSLResult FadeVoice(std::uint32_t handle, float time, bool out);
     // Teardown: every group and module goes.
     void ReleaseEffectModules();
+    // The groups and modules made from a bank's definitions go before the bank's entries do.
+    void ReleaseModulesOfBank(const CQHSLBank* bank);
     QHSLResult PauseOrResumeModule(std::uint32_t handle, bool pause);
     // Stops the tasks of the modules of a list that clash with the new module; those that finish leave
     // the list and their owner and join dead.
