@@ -156,10 +156,11 @@ QHSLResult CQHSLSystem::BuildModule(std::uint32_t entryId, float seconds, std::u
         if (definition == nullptr) {
             return kQHSLNoSuchCategory;
         }
-        if (m_moduleBuilder == nullptr) {
+        IQHSLModuleBuilder* builder = m_moduleBuilder.load(std::memory_order_acquire);
+        if (builder == nullptr) {
             return kQHSLNoOutput;
         }
-        const QHSLResult built = m_moduleBuilder->NewModule(*this, *definition, seconds, -1, &module);
+        const QHSLResult built = builder->NewModule(*this, *definition, seconds, -1, &module);
         if (built != kQHSLOk) {
             return built;
         }
@@ -216,12 +217,12 @@ QHSLResult CQHSLSystem::BuildGroup(std::uint32_t entryId, float* seconds, std::u
         } else if (*seconds < 0.0f) {
             *seconds = 0.0f;
         }
-        if (m_moduleBuilder == nullptr) {
+        IQHSLModuleBuilder* builder = m_moduleBuilder.load(std::memory_order_acquire);
+        if (builder == nullptr) {
             return kQHSLNoOutput;
         }
         const bool hasPresets = presets != 0;
-        const QHSLResult built =
-            m_moduleBuilder->BuildGroup(*this, *definition, *seconds, hasPresets, &group);
+        const QHSLResult built = builder->BuildGroup(*this, *definition, *seconds, hasPresets, &group);
         if ((built != kQHSLOk && !(built == kQHSLNoMapping && hasPresets)) || group == nullptr) {
             return built != kQHSLOk ? built : kQHSLWrongState;
         }

@@ -415,7 +415,14 @@ public:
     // answer is -27 and nothing is made. A new module stops the tasks of older modules of its type on the
     // bus positions it uses; the older modules that finish so are released. A group stages its category
     // presets as their owner and sweeps away the groups no longer in use.
-    void SetModuleBuilder(IQHSLModuleBuilder* builder) { m_moduleBuilder = builder; }
+    void SetModuleBuilder(IQHSLModuleBuilder* builder) {
+        m_moduleBuilder.store(builder, std::memory_order_release);
+    }
+    // For builders, which run with the bus lock held: a module definition by id with aliases, no lock taken.
+    const QHSLBusMapEntry* FindBusMapEntryHeld(std::uint32_t id) const {
+        return FindAliased(m_busMapTree, EQHSLAliasKind::BusMap, id);
+    }
+    std::uint32_t OutputSampleRate() const { return m_outputSampleRate.load(std::memory_order_acquire); }
     QHSLResult CreateModule(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
     QHSLResult CreateGroup(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
     QHSLResult PauseBusMapInstance(std::uint32_t handle) override;
@@ -1018,7 +1025,8 @@ private:
     QHSLIdTree<CQHSLCategoryLinkInstance> m_categoryLinkInstanceTree;
     QHSLModuleList m_modules[3]; // waiting, mixing, retired
     QHSLCategoryLinkInstanceList m_categoryLinkInstances;
-    IQHSLModuleBuilder* m_moduleBuilder = nullptr;
+    // Set and cleared by the output while it starts and stops; the builder itself keeps no state.
+    std::atomic<IQHSLModuleBuilder*> m_moduleBuilder{nullptr};
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

@@ -6,6 +6,7 @@
 #include "engine/sound/core/system.h"
 #include "engine/sound/output/mixer_graph.h"
 #include "engine/sound/output/mixer_graph_pool.h"
+#include "engine/sound/output/module_builder.h"
 #include "engine/sound/output/output_config.h"
 #include "engine/sound/output/sample_voice.h"
 #include "engine/sound/output/xaudio2_engine.h"
@@ -136,6 +137,9 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
         }
     }
     m_system->SetPassStartHook(&CQHSLSystemOutput::HandOver, this);
+    // Modules built while this output runs get ramp tasks for its buses; the builder keeps no state.
+    static CQHSLModuleBuilder builder;
+    m_system->SetModuleBuilder(&builder);
     m_system->SetStepHook(&CQHSLSystemOutput::Step, this);
     m_graph->Start();
     m_system->SetRenderPacing(&m_pacing);
@@ -150,6 +154,7 @@ QHSLResult CQHSLSystemOutput::Stop() {
     const bool wasRunning = m_running;
     m_running = false;
     m_system->SetOutputRunning(false);
+    m_system->SetModuleBuilder(nullptr);
     m_system->SetRenderPacing(nullptr);      // waits for a block rendered by hand; ends that rendering
     m_system->SetStepHook(nullptr, nullptr); // waits for a step that runs
     m_system->SetPassStartHook(nullptr, nullptr);
