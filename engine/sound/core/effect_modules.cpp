@@ -303,6 +303,106 @@ QHSLResult CQHSLSystem::CreateGroup(std::uint32_t entryId, float seconds, std::u
     return result;
 }
 
+QHSLResult CQHSLSystem::HaltOne(CQHSLBusMapInstanceBase* module, bool immediate, QHSLModuleList& dead) {
+    auto takeOut = [&] {
+        m_modules[ListIndex(module->list)].Unlink(module);
+        module->list = EQHSLModuleList::None;
+        DetachFromOwner(module);
+        dead.PushBack(module);
+    };
+    const std::int32_t state = module->CurrentState();
+    if (module->list == EQHSLModuleList::Waiting) {
+        if (state == 2) {
+            takeOut();
+            return kQHSLOk;
+        }
+        if (immediate) {
+            if (state != 1) {
+                return kQHSLWrongState; // a module not started yet cannot be ended at once
+            }
+            module->FinishNow();
+            takeOut();
+            return kQHSLOk;
+        }
+        // Not at once: a module still new or running is left to run.
+        return state == 0 || state == 1 ? kQHSLOk : kQHSLWrongState;
+    }
+    if (module->list == EQHSLModuleList::Mixing) {
+        if (state == 2 || (state == 1 && immediate)) {
+            if (state == 1) {
+                module->FinishNow();
+            }
+            takeOut();
+            return kQHSLOk;
+        }
+        return kQHSLWrongState;
+    }
+    return kQHSLOk;
+}
+
+QHSLResult CQHSLSystem::HaltModule(std::uint32_t handle, std::uint8_t immediate) {
+    QHSLResult result = kQHSLNoSuchObject;
+    if (handle != 0) {
+        plat::CCriticalSectionGuard api(m_apiLock);
+        CQHSLExclusiveHold buses(m_busLock);
+        if (CQHSLBusMapInstanceBase* module = m_busMapInstanceTree.Find(handle)) {
+            QHSLModuleList dead;
+            result = HaltOne(module, immediate != 0, dead);
+            while (CQHSLBusMapInstanceBase* gone = dead.Head()) {
+                dead.Unlink(gone);
+                ReleaseBusMapInstance(gone);
+            }
+        }
+    }
+    ReportCall(115, {Word(handle), Word(immediate)}, result);
+    return result;
+}
+
+QHSLResult CQHSLSystem::HaltGroupCall(std::uint32_t handle, bool immediate) {
+    if (handle == 0) {
+        return kQHSLNoSuchObject;
+    }
+    plat::CCriticalSectionGuard api(m_apiLock);
+    CQHSLExclusiveHold buses(m_busLock);
+    CQHSLCategoryLinkInstance* group = m_categoryLinkInstanceTree.Find(handle);
+    if (group == nullptr) {
+        return kQHSLNoSuchObject;
+    }
+    ForEachListedCategory(group->Definition(), [&](std::uint32_t id) {
+        if (QHSLCategory* category = m_categoryTree.FindHead(id)) {
+            CQHSLExclusiveHold categories(m_categoryLock);
+            if (category->ownerInstance == handle) {
+                category->ownerInstance = 0;
+            }
+        }
+        return false;
+    });
+    QHSLResult result = kQHSLOk;
+    QHSLModuleList dead;
+    CQHSLBusMapInstanceBase* member = group->links.Head();
+    while (member != nullptr) {
+        CQHSLBusMapInstanceBase* next = QHSLModuleLinkList::Next(member);
+        if (HaltOne(member, immediate, dead) != kQHSLOk) {
+            result = kQHSLWrongState;
+        }
+        member = next;
+    }
+    while (CQHSLBusMapInstanceBase* gone = dead.Head()) {
+        dead.Unlink(gone);
+        ReleaseBusMapInstance(gone);
+    }
+    if (group->links.Head() == nullptr) {
+        ReleaseCategoryLinkInstance(group);
+    }
+    return result;
+}
+
+QHSLResult CQHSLSystem::HaltGroup(std::uint32_t handle, std::uint8_t immediate) {
+    const QHSLResult result = HaltGroupCall(handle, immediate != 0);
+    ReportCall(119, {Word(handle), Word(immediate)}, result);
+    return result;
+}
+
 QHSLResult CQHSLSystem::PauseOrResumeModule(std::uint32_t handle, bool pause) {
     if (handle == 0) {
         return kQHSLNoSuchObject;

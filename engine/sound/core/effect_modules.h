@@ -43,6 +43,10 @@ public:
     // Stops, not at once, the tasks of one bus position and answers the instance's state folded from all
     // of them (0 new, 1 running, 2 finished).
     virtual std::uint32_t StopTasksAtPosition(std::uint32_t /*position*/) { return 0; }
+    // The state folded from the tasks (negative: failed, 0 new, 1 running, 2 finished).
+    virtual std::int32_t CurrentState() const { return 2; }
+    // Ends every task at once, their remaining parameter steps skipped.
+    virtual void FinishNow() {}
 
     // The handle of the category-link instance that owns this instance (nibble 6), or 0. An owned instance
     // lives inside its owner's block and is never freed on its own.

@@ -19,6 +19,13 @@ class CCountingModule final : public CQHSLBusMapInstanceBase {
 public:
     CCountingModule(const QHSLBusMapEntry* definition, int* released)
         : CQHSLBusMapInstanceBase(definition), m_released(released) {}
+    std::int32_t CurrentState() const override { return state; }
+    void FinishNow() override {
+        ++finishes;
+        state = 2;
+    }
+    std::int32_t state = 1;
+    int finishes = 0;
     ~CCountingModule() override { ++*m_released; }
     void ReleaseTasks() override { ++tasksReleased; }
     std::uint32_t StopTasksAtPosition(std::uint32_t position) override {
@@ -48,7 +55,7 @@ struct GroupBlock {
 struct Calls final : IQHSLMonitor {
     void ReportCall(std::uint32_t entry, const std::uint64_t* arguments, std::uint32_t count,
                     QHSLResult result) override {
-        if (entry == 113 || entry == 114 || entry == 117 || entry == 118) {
+        if (entry >= 112 && entry <= 119) {
             calls.push_back({entry, count != 0 ? arguments[0] : ~0ull, result});
         }
     }
@@ -402,6 +409,63 @@ TEST_F(ModuleBuildTest, GroupsStageTheirPresetsAndSweepGroupsNoLongerInUse) {
     EXPECT_EQ(m_system->GroupExists(second), kQHSLNoSuchObject);
     EXPECT_EQ(m_system->ModuleExists(loose), kQHSLNoSuchObject);
     EXPECT_EQ(m_objects.LiveBlocks(), 0u);
+}
+
+TEST_F(EffectModuleTest, HaltingFollowsTheModuleStateAndTheListItSitsIn) {
+    // Table: list, state, immediate -> result, released, finished at once.
+    struct Case {
+        EQHSLModuleList list;
+        std::int32_t state;
+        bool immediate;
+        QHSLResult result;
+        bool released;
+        bool finished;
+    };
+    const Case cases[] = {
+        {EQHSLModuleList::Waiting, 1, false, kQHSLOk, false, false},
+        {EQHSLModuleList::Waiting, 0, false, kQHSLOk, false, false},
+        {EQHSLModuleList::Waiting, 2, false, kQHSLOk, true, false},
+        {EQHSLModuleList::Waiting, -3, false, kQHSLWrongState, false, false},
+        {EQHSLModuleList::Waiting, 1, true, kQHSLOk, true, true},
+        {EQHSLModuleList::Waiting, 0, true, kQHSLWrongState, false, false},
+        {EQHSLModuleList::Mixing, 2, false, kQHSLOk, true, false},
+        {EQHSLModuleList::Mixing, 1, false, kQHSLWrongState, false, false},
+        {EQHSLModuleList::Mixing, 1, true, kQHSLOk, true, true},
+        {EQHSLModuleList::Retired, 1, true, kQHSLOk, false, false},
+    };
+    for (const Case& c : cases) {
+        CCountingModule* module = NewModule();
+        const std::uint32_t handle = module->Handle();
+        m_system->MoveBusMapInstance(module, c.list);
+        module->state = c.state;
+        EXPECT_EQ(m_system->HaltModule(handle, c.immediate ? 1 : 0), c.result) << c.state << c.immediate;
+        EXPECT_EQ(m_system->ModuleExists(handle) != kQHSLOk, c.released) << c.state << c.immediate;
+        if (!c.released) {
+            EXPECT_EQ(module->finishes, 0);
+        }
+    }
+    EXPECT_EQ(m_system->HaltModule(0, 1), kQHSLNoSuchObject);
+    EXPECT_EQ(m_monitor.calls.back().entry, 115u);
+}
+
+TEST_F(EffectModuleTest, HaltingAGroupStopsItsMembersAndEndsItOnceEmpty) {
+    GroupBlock* group = NewGroup(2);
+    const std::uint32_t handle = group->group.Handle();
+    m_categories[0].ownerInstance = handle;
+    Member(group, 0)->state = 2;
+    Member(group, 1)->state = 0; // new: cannot be ended at once
+    EXPECT_EQ(m_system->HaltGroup(handle, 1), kQHSLWrongState);
+    EXPECT_EQ(m_categories[0].ownerInstance, 0u);
+    EXPECT_EQ(m_destroyed, 1);
+    EXPECT_EQ(m_system->GroupExists(handle), kQHSLOk); // one member still linked
+
+    Member(group, 1)->state = 2;
+    EXPECT_EQ(m_system->HaltGroup(handle, 0), kQHSLOk);
+    EXPECT_EQ(m_destroyed, 2);
+    EXPECT_EQ(m_system->GroupExists(handle), kQHSLNoSuchObject);
+    EXPECT_EQ(m_monitor.groupsReleased, std::vector<std::uint32_t>{handle});
+    EXPECT_EQ(m_system->HaltGroup(handle, 0), kQHSLNoSuchObject);
+    EXPECT_EQ(m_monitor.calls.back().entry, 119u);
 }
 
 } // namespace

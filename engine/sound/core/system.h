@@ -425,6 +425,13 @@ public:
     std::uint32_t OutputSampleRate() const { return m_outputSampleRate.load(std::memory_order_acquire); }
     QHSLResult CreateModule(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
     QHSLResult CreateGroup(std::uint32_t entryId, float seconds, std::uint32_t* out) override;
+    // Halting: a module of the waiting list that finished (or, immediate, is finished at once) leaves its
+    // list and owner and is released; one still running without immediate is left (0). A module of the
+    // mixing list is taken out when finished, or finished at once when immediate; any other state is -4. A
+    // group lets go of the categories it owns, halts each member (-4 when one cannot be) and goes once it
+    // has no members left.
+    QHSLResult HaltModule(std::uint32_t handle, std::uint8_t immediate) override;
+    QHSLResult HaltGroup(std::uint32_t handle, std::uint8_t immediate) override;
     QHSLResult PauseBusMapInstance(std::uint32_t handle) override;
     // Neither query reports to the monitor; a refused handle clears the byte asked for.
     QHSLResult IsModuleHeld(std::uint32_t handle, std::uint8_t* out) override;
@@ -801,6 +808,8 @@ private:
     void TakeOutClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list, QHSLModuleList& dead);
     bool AnyClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list) const;
     QHSLResult BuildModule(std::uint32_t entryId, float seconds, std::uint32_t* out);
+    QHSLResult HaltOne(CQHSLBusMapInstanceBase* module, bool immediate, QHSLModuleList& dead);
+    QHSLResult HaltGroupCall(std::uint32_t handle, bool immediate);
     QHSLResult BuildGroup(std::uint32_t entryId, float* seconds, std::uint32_t* out);
     QHSLResult PauseOrResumeGroup(std::uint32_t handle, bool pause);
     QHSLResult FadeVoicesByMask(std::uint32_t mode, std::uint32_t mask, float time, bool out);

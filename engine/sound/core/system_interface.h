@@ -499,6 +499,9 @@ public:
     // Slots 135 and 143: effect modules and exclusive groups built from their definitions.
     virtual QHSLResult CreateModule(std::uint32_t entryId, float seconds, std::uint32_t* out) = 0;
     virtual QHSLResult CreateGroup(std::uint32_t entryId, float seconds, std::uint32_t* out) = 0;
+    // Slots 139 and 147: stopping a module, or every module of a group and the group.
+    virtual QHSLResult HaltModule(std::uint32_t handle, std::uint8_t immediate) = 0;
+    virtual QHSLResult HaltGroup(std::uint32_t handle, std::uint8_t immediate) = 0;
     // Slots 136, 137, 144 and 145: pausing and resuming effect modules and exclusive groups.
     virtual QHSLResult PauseBusMapInstance(std::uint32_t handle) = 0;
     // Slots 138, 140, 146 and 148: whether a module (group) exists and whether the caller holds it.

@@ -36,6 +36,11 @@ public:
     std::uint32_t GetDefinition(const QHSLBusMapEntry** out) const;
     std::uint32_t State() const { return m_state; }
     std::uint32_t StopTasksAtPosition(std::uint32_t position) override { return StopTask(position, false); }
+    std::int32_t CurrentState() const override { return static_cast<std::int32_t>(m_state); }
+    void FinishNow() override {
+        FinishTasks();
+        StopTasks(true);
+    }
 
 protected:
     void RequestTaskPauses() override;
