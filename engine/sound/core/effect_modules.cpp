@@ -628,6 +628,29 @@ void CQHSLSystem::ReleaseModulesOfBank(const CQHSLBank* bank) {
     }
 }
 
+void CQHSLSystem::SuspendEffectModules(bool stopAll) {
+    CQHSLExclusiveHold buses(m_busLock);
+    for (EQHSLModuleList which :
+         {EQHSLModuleList::Retired, EQHSLModuleList::Waiting, EQHSLModuleList::Mixing}) {
+        if (which != EQHSLModuleList::Retired && !stopAll) {
+            continue;
+        }
+        QHSLModuleList& list = m_modules[ListIndex(which)];
+        while (CQHSLBusMapInstanceBase* module = list.Head()) {
+            list.Unlink(module);
+            module->list = EQHSLModuleList::None;
+            if (which != EQHSLModuleList::Retired) {
+                module->FinishNow();
+            }
+            DetachFromOwner(module);
+            ReleaseBusMapInstance(module);
+        }
+    }
+    while (CQHSLCategoryLinkInstance* group = m_categoryLinkInstances.Head()) {
+        ReleaseCategoryLinkInstance(group);
+    }
+}
+
 void CQHSLSystem::ReleaseEffectModules() {
     CQHSLExclusiveHold buses(m_busLock);
     // Groups first: they take their member modules with them.

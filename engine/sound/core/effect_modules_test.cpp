@@ -468,5 +468,32 @@ TEST_F(EffectModuleTest, HaltingAGroupStopsItsMembersAndEndsItOnceEmpty) {
     EXPECT_EQ(m_monitor.calls.back().entry, 119u);
 }
 
+TEST_F(EffectModuleTest, SuspensionFinishesModulesAndEndsGroups) {
+    CCountingModule* waiting = NewModule();
+    CCountingModule* mixing = NewModule();
+    CCountingModule* retired = NewModule();
+    m_system->MoveBusMapInstance(mixing, EQHSLModuleList::Mixing);
+    m_system->MoveBusMapInstance(retired, EQHSLModuleList::Retired);
+    GroupBlock* group = NewGroup(2);
+    const std::uint32_t handle = group->group.Handle();
+    const std::uint32_t kept = waiting->Handle();
+    const std::uint32_t gone = retired->Handle();
+
+    // Without force, on a system not yet suspended, only the retired module and the groups go.
+    ASSERT_EQ(m_system->SuspendHighLevel(false), kQHSLOk);
+    EXPECT_EQ(m_system->ModuleExists(gone), kQHSLNoSuchObject);
+    EXPECT_EQ(m_system->ModuleExists(kept), kQHSLOk);
+    EXPECT_EQ(m_system->ModuleExists(mixing->Handle()), kQHSLOk);
+    EXPECT_EQ(m_system->GroupExists(handle), kQHSLNoSuchObject);
+    EXPECT_EQ(m_destroyed, 3); // the retired module and the group's two members
+    EXPECT_EQ(waiting->finishes, 0);
+
+    // Once suspended every module is finished and goes.
+    ASSERT_EQ(m_system->SuspendHighLevel(false), kQHSLOk);
+    EXPECT_EQ(m_system->ModuleExists(kept), kQHSLNoSuchObject);
+    EXPECT_EQ(m_destroyed, 5);
+    EXPECT_EQ(m_objects.LiveBlocks(), 0u);
+}
+
 } // namespace
 } // namespace qhgl

@@ -68,6 +68,7 @@ QHSLResult CQHSLSystem::SuspendHighLevel(bool force) {
         dead.Unlink(voice);
         FreeVoice(voice);
     }
+    SuspendEffectModules(force || m_suspended.load(std::memory_order_acquire) != 0);
     m_suspended.store(1, std::memory_order_release);
     // The mixer thread ends last; without one there is nothing to stop.
     const QHSLResult stopped = StopCommitThread();

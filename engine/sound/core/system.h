@@ -802,6 +802,9 @@ private:
     void ReleaseEffectModules();
     // The groups and modules made from a bank's definitions go before the bank's entries do.
     void ReleaseModulesOfBank(const CQHSLBank* bank);
+    // Suspension: retired modules go; with stopAll the waiting and mixing ones are finished and go too;
+    // every group goes (with the members still inside it).
+    void SuspendEffectModules(bool stopAll);
     QHSLResult PauseOrResumeModule(std::uint32_t handle, bool pause);
     // Stops the tasks of the modules of a list that clash with the new module; those that finish leave
     // the list and their owner and join dead.
