@@ -17,6 +17,7 @@
 #include "engine/framework/type_info.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/camera_variant.h"
+#include "engine/scene/camera/post_effect_params.h"
 #include "engine/scene/camera/sky_derivation.h"
 
 namespace wexo::impl_qhgl {
@@ -259,16 +260,18 @@ S_VECTOR4 GetQuaternionUpAxis(const S_QUATERNION& q) {
     return RotatedAxis(q, S_VECTOR4{0.0f, 1.0f, 0.0f, 0.0f});
 }
 
-float ComputeLensFovFromPreset(const S_LENS_INPUTS& inputs, const S_LENS_DATA& lens) {
-    const float o = inputs.objectDistance * 0.01f;
-    const float f = inputs.infiniteFocalLength * 0.01f;
-    const float breathing = std::pow(o / (o - f), lens.breathingExponent);
-    return 2.0f * std::atan(lens.sensorDiagonal / inputs.diagonal / (2.0f * f * breathing));
+namespace {
+S_LENS_INPUTS MakeLensInputs(const CameraParameterBlock& b) {
+    return S_LENS_INPUTS{b.LensSimulationObjectDistance,
+                         b.LensSimulationInfiniteFocalLength,
+                         std::sqrt(b.Aspect * b.Aspect + 1.0f),
+                         b.Aspect,
+                         b.LensSimulationFStop,
+                         b.LensSimulationExposureDial,
+                         b.LightAdaptedScale,
+                         b.DarkAdaptedScale};
 }
-
-float ComputeLensFovDefault(const S_LENS_INPUTS& inputs) {
-    return ComputeLensFovFromPreset(inputs, S_LENS_DATA{0.04327f, -1.0f});
-}
+} // namespace
 
 void CCameraObject::ComputeLensFieldOfView(const CEngine* /*engine*/, float* out,
                                            const u32* flagOverride) const {
@@ -283,20 +286,13 @@ void CCameraObject::ComputeLensFieldOfView(const CEngine* /*engine*/, float* out
         *out = m_working.FieldOfView;
         return;
     }
-    const CameraParameterBlock& b = m_working;
-    const S_LENS_INPUTS inputs{b.LensSimulationObjectDistance,
-                               b.LensSimulationInfiniteFocalLength,
-                               std::sqrt(b.Aspect * b.Aspect + 1.0f),
-                               b.Aspect,
-                               b.LensSimulationFStop,
-                               b.LensSimulationExposureDial,
-                               b.LightAdaptedScale,
-                               b.DarkAdaptedScale};
+    const S_LENS_INPUTS inputs = MakeLensInputs(m_working);
     if (hdrLut != nullptr) {
         *out = ComputeLensFovDefault(inputs);
+    } else if (const S_LENS_DATA* lens = GetLensPresetLensData(lensPreset)) {
+        *out = ComputeLensFovFromPreset(inputs, *lens);
     }
-    // A lens preset's body would carry the lens data; no lens preset kind exists yet, so a camera with only
-    // a preset leaves the output as it was, as for a preset without lens data.
+    // A preset without lens data leaves the output as it was.
 }
 
 u32 GetRenderSettingsOptionWord(const CEngine* /*engine*/) {
@@ -531,8 +527,9 @@ void CCameraObject::UpdateFrameworkCamera(const CEngine* engine) {
     c.Eye = S_VECTOR4{position[0], position[1], position[2], position[3]};
     c.NearDistance = scale[2] * b.Near;
     c.FarDistance = scale[2] * b.Far;
-    // The lens state comes from a lens preset's lens data; no lens preset kind exists yet, so it keeps
-    // its values as it does for a camera without preset.
+    if (const S_LENS_DATA* lens = GetLensPresetLensData(m_held[CAMERA_ROW_PostEffect3LensPreset])) {
+        EvaluateLensState(c.LensState, MakeLensInputs(b), *lens);
+    }
 
     const float focalLength = scale[2] * b.FocalLength;
     float rotation[4];

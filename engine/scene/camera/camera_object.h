@@ -13,6 +13,7 @@
 #include "engine/scene/camera/camera_parameter_block.h"
 #include "engine/scene/camera/camera_requests.h"
 #include "engine/scene/camera/framework_camera.h"
+#include "engine/scene/camera/lens.h"
 #include "engine/scene/camera/model_group_registry.h"
 
 namespace qhgl {
@@ -318,28 +319,6 @@ private:
 // (0, 0, 1) and (0, 1, 0) rotated by q and normalised, fourth component 0.
 qhgl::S_VECTOR4 GetQuaternionForwardAxis(const qhgl::S_QUATERNION& q);
 qhgl::S_VECTOR4 GetQuaternionUpAxis(const qhgl::S_QUATERNION& q);
-
-// Inputs of the lens formulas, in order.
-struct S_LENS_INPUTS {
-    float objectDistance;
-    float infiniteFocalLength;
-    float diagonal; // sqrt(aspect^2 + 1)
-    float aspect;
-    float fStop;
-    float exposureDial;
-    float lightAdaptedScale;
-    float darkAdaptedScale;
-};
-// Sensor diagonal and focus-breathing exponent of a lens.
-struct S_LENS_DATA {
-    float sensorDiagonal;
-    float breathingExponent;
-};
-// Vertical field of view of a lens focused at the object distance: 2 atan(D / diagonal / (2 f (o / (o -
-// f))^k)) with o and f the object distance and infinite focal length times 0.01.
-float ComputeLensFovFromPreset(const S_LENS_INPUTS& inputs, const S_LENS_DATA& lens);
-// The same with the default lens (D 0.04327, k -1).
-float ComputeLensFovDefault(const S_LENS_INPUTS& inputs);
 
 // Prepares the camera of `target` to look straight up through a square column of the world (centre x, z
 // snapped to a grid of size / 1024 steps) spanning the heights bottom to top, and commits it. Always false.

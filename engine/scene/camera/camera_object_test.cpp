@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "engine/framework/object.h"
+#include "engine/scene/camera/post_effect_params.h"
 #include "engine/scene/camera/sky_derivation.h"
 #include "testing/core/test_allocator.h"
 
@@ -323,6 +325,12 @@ TEST_F(CameraObjectTest, ViewSetUpRunsTheSkyDerivation) {
     EXPECT_GT(services.calls, 0);
 }
 
+class CLensBody final : public CPostEffect3LensPresetObject {
+public:
+    const S_LENS_DATA* GetLensData() const override { return &m_lens; }
+    S_LENS_DATA m_lens{0.036f, 1.0f};
+};
+
 TEST_F(CameraObjectTest, LensFieldOfView) {
     CameraParameterBlock& b = perspective->Working();
     b.FieldOfView = 0.6f;
@@ -344,6 +352,21 @@ TEST_F(CameraObjectTest, LensFieldOfView) {
     orthographic->ComputeLensFieldOfView(nullptr, &fov, nullptr);
     EXPECT_EQ(fov, -1.0f);
     perspective->m_held[CAMERA_ROW_PostEffect3HdrLut] = nullptr;
+
+    // A lens preset counts only once its body carries lens data.
+    CObject presetObject;
+    CPostEffect3LensPresetObject plainBody;
+    presetObject.m_instance = &plainBody;
+    perspective->m_held[CAMERA_ROW_PostEffect3LensPreset] = &presetObject;
+    fov = -1.0f;
+    perspective->ComputeLensFieldOfView(nullptr, &fov, nullptr);
+    EXPECT_EQ(fov, -1.0f);
+    CLensBody lensBody;
+    presetObject.m_instance = &lensBody;
+    perspective->ComputeLensFieldOfView(nullptr, &fov, nullptr);
+    const float fromPreset = 2.0f * std::atan(0.036f / std::sqrt(3.25f) / (2.0f * 0.05f * (5.0f / 4.95f)));
+    EXPECT_NEAR(fov, fromPreset, 1e-6f);
+    perspective->m_held[CAMERA_ROW_PostEffect3LensPreset] = nullptr;
 
     const float s = std::sqrt(0.5f);
     const S_VECTOR4 forward = GetQuaternionForwardAxis(qhgl::S_QUATERNION{0, s, 0, s});

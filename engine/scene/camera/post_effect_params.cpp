@@ -9,40 +9,6 @@ namespace wexo::impl_qhgl {
 
 namespace {
 
-// A parameter kind. What its creation fills in belongs to the post-effect layer, which is not built: until
-// that layer supplies it, creation answers no instance, so no object of these kinds comes into being.
-class CPostEffectParamTypeInfo final : public IObjectTypeInfo {
-public:
-    CPostEffectParamTypeInfo(const char* name, std::uint32_t hash) : m_name(name), m_hash(hash) {}
-    const char* GetKindName() const override { return m_name; }
-    std::uint32_t GetTypeHash() const override { return m_hash; }
-    std::uint32_t GetParentCount() const override { return 1; }
-    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
-        return index == 0 ? kParamCategoryHash : 0u;
-    }
-    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
-        return 0;
-    }
-    ResultWord Create(CWorkerContext*, CEngine* engine, CObject* object, const CParameterList*) override {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-        return MakeResult(false);
-    }
-    void ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) override {
-        object->ClearInstance();
-        CObjectList::Clear(object, engine);
-    }
-
-private:
-    const char* m_name;
-    std::uint32_t m_hash;
-};
-
-template <std::uint32_t Hash> ResultWord RegisterKind(CEngine* engine, const char* name) {
-    static CPostEffectParamTypeInfo info(name, Hash);
-    return engine->RegisterTypeInfo(Hash, &info);
-}
-
 void ReleaseArrays(qhgl::CResource* (&first)[8], qhgl::CResource* (&second)[8]) {
     for (int i = 0; i < 8; ++i) {
         ReleaseHeldResource(first[i]);
@@ -51,6 +17,13 @@ void ReleaseArrays(qhgl::CResource* (&first)[8], qhgl::CResource* (&second)[8]) 
 }
 
 } // namespace
+
+const S_LENS_DATA* GetLensPresetLensData(const CObject* lensPreset) {
+    if (lensPreset == nullptr || lensPreset->m_instance == nullptr) {
+        return nullptr;
+    }
+    return static_cast<const CPostEffect3LensPresetObject*>(lensPreset->m_instance)->GetLensData();
+}
 
 void ReleaseHeldResource(qhgl::CResource*& held) {
     if (held != nullptr) {
@@ -78,23 +51,42 @@ CPostEffectParameterContext::~CPostEffectParameterContext() {
     ReleaseHeldResource(m_constantBuffer);
 }
 
-ResultWord RegisterPostEffectParamKind(CEngine* engine) {
-    return RegisterKind<kPostEffectParamHash>(engine, "PostEffect");
+ResultWord CPostEffectParamTypeInfoBase::Create(CWorkerContext*, CEngine* engine, CObject* object,
+                                                const CParameterList*) {
+    object->ClearInstance();
+    CObjectList::Clear(object, engine);
+    return MakeResult(false);
 }
-ResultWord RegisterPostEffect3LensPresetKind(CEngine* engine) {
-    return RegisterKind<kPostEffect3LensPresetHash>(engine, "PostEffect3LensPreset");
+
+void CPostEffectParamTypeInfoBase::ReleaseContents(CWorkerContext*, CEngine* engine, CObject* object) {
+    object->ClearInstance();
+    CObjectList::Clear(object, engine);
 }
-ResultWord RegisterPostEffect3LocalizedKind(CEngine* engine) {
-    return RegisterKind<kPostEffect3LocalizedHash>(engine, "PostEffect3Localized");
+
+namespace {
+template <class TypeInfo> ResultWord RegisterStatic(CEngine* engine) {
+    static TypeInfo info;
+    return engine->RegisterTypeInfo(info.GetTypeHash(), &info);
 }
-ResultWord RegisterPostEffect3LutKind(CEngine* engine) {
-    return RegisterKind<kPostEffect3LutHash>(engine, "PostEffect3Lut");
+} // namespace
+
+ResultWord CPostEffectObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CPostEffectObjectTypeInfo>(engine);
 }
-ResultWord RegisterRadialBlurParamsKind(CEngine* engine) {
-    return RegisterKind<kRadialBlurParamsHash>(engine, "RadialBlurParams");
+ResultWord CPostEffect3LensPresetObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CPostEffect3LensPresetObjectTypeInfo>(engine);
 }
-ResultWord RegisterDOFParamsKind(CEngine* engine) {
-    return RegisterKind<kDOFParamsHash>(engine, "DOFParams");
+ResultWord CPostEffect3LocalizedObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CPostEffect3LocalizedObjectTypeInfo>(engine);
+}
+ResultWord CPostEffect3LutObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CPostEffect3LutObjectTypeInfo>(engine);
+}
+ResultWord CRadialBlurParamsObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CRadialBlurParamsObjectTypeInfo>(engine);
+}
+ResultWord CDOFParamsObjectTypeInfo::Register(CEngine* engine) {
+    return RegisterStatic<CDOFParamsObjectTypeInfo>(engine);
 }
 
 } // namespace wexo::impl_qhgl

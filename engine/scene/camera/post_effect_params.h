@@ -9,6 +9,7 @@
 #include "engine/framework/result.h"
 #include "engine/framework/type_info.h"
 #include "engine/scene/camera/group_key_map.h"
+#include "engine/scene/camera/lens.h"
 
 namespace wexo {
 class CEngine;
@@ -62,8 +63,15 @@ public:
     CPostEffect3LensPresetObject() = default;
     explicit CPostEffect3LensPresetObject(const void* preset) : m_preset(preset) {}
     virtual ~CPostEffect3LensPresetObject() = default;
+    // The lens data the preset carries, or null. The preset data is laid out by the post-effect layer,
+    // which answers this for the bodies it makes; a plain body carries none.
+    virtual const S_LENS_DATA* GetLensData() const { return nullptr; }
     const void* m_preset = nullptr;
 };
+
+// The lens data of the "PostEffect3LensPreset" object a camera holds, or null when the object, its body or
+// its lens data is absent.
+const S_LENS_DATA* GetLensPresetLensData(const CObject* lensPreset);
 
 // ---- Functors ----
 
@@ -131,13 +139,88 @@ public:
     std::uint64_t m_words[4] = {};
 };
 
-// ---- Registration ----
+// ---- Type infos ----
 
-ResultWord RegisterPostEffectParamKind(CEngine* engine);
-ResultWord RegisterPostEffect3LensPresetKind(CEngine* engine);
-ResultWord RegisterPostEffect3LocalizedKind(CEngine* engine);
-ResultWord RegisterPostEffect3LutKind(CEngine* engine);
-ResultWord RegisterRadialBlurParamsKind(CEngine* engine);
-ResultWord RegisterDOFParamsKind(CEngine* engine);
+// A parameter kind under the "Param" category. What its creation fills in belongs to the post-effect layer,
+// which is not built: until that layer supplies it, creation answers no instance, so no object of these kinds
+// comes into being.
+class CPostEffectParamTypeInfoBase : public IObjectTypeInfo {
+public:
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t index) const override {
+        return index == 0 ? kParamCategoryHash : 0u;
+    }
+    std::uint32_t EnumerateProperties(S_PROPERTY_DESCRIPTOR*, std::uint32_t, std::uint32_t) const override {
+        return 0;
+    }
+    ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
+                      const CParameterList* list) override;
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
+};
+
+// Each registrar builds its kind's static type info on first call and registers it under the kind's hash.
+
+class CPostEffectObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "PostEffect"; }
+    std::uint32_t GetTypeHash() const override { return kPostEffectParamHash; }
+};
+
+class CPostEffect3LensPresetObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "PostEffect3LensPreset"; }
+    std::uint32_t GetTypeHash() const override { return kPostEffect3LensPresetHash; }
+};
+
+class CPostEffect3LocalizedObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "PostEffect3Localized"; }
+    std::uint32_t GetTypeHash() const override { return kPostEffect3LocalizedHash; }
+};
+
+class CPostEffect3LutObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "PostEffect3Lut"; }
+    std::uint32_t GetTypeHash() const override { return kPostEffect3LutHash; }
+};
+
+class CRadialBlurParamsObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "RadialBlurParams"; }
+    std::uint32_t GetTypeHash() const override { return kRadialBlurParamsHash; }
+};
+
+class CDOFParamsObjectTypeInfo final : public CPostEffectParamTypeInfoBase {
+public:
+    static ResultWord Register(CEngine* engine);
+    const char* GetKindName() const override { return "DOFParams"; }
+    std::uint32_t GetTypeHash() const override { return kDOFParamsHash; }
+};
+
+// ---- Registration (the application's registration list calls these) ----
+
+inline ResultWord RegisterPostEffectParamKind(CEngine* engine) {
+    return CPostEffectObjectTypeInfo::Register(engine);
+}
+inline ResultWord RegisterPostEffect3LensPresetKind(CEngine* engine) {
+    return CPostEffect3LensPresetObjectTypeInfo::Register(engine);
+}
+inline ResultWord RegisterPostEffect3LocalizedKind(CEngine* engine) {
+    return CPostEffect3LocalizedObjectTypeInfo::Register(engine);
+}
+inline ResultWord RegisterPostEffect3LutKind(CEngine* engine) {
+    return CPostEffect3LutObjectTypeInfo::Register(engine);
+}
+inline ResultWord RegisterRadialBlurParamsKind(CEngine* engine) {
+    return CRadialBlurParamsObjectTypeInfo::Register(engine);
+}
+inline ResultWord RegisterDOFParamsKind(CEngine* engine) {
+    return CDOFParamsObjectTypeInfo::Register(engine);
+}
 
 } // namespace wexo::impl_qhgl
