@@ -1,15 +1,21 @@
 // Fragments and connections of a "DestructionModel" payload: the current lists, the own connection list the
 // placeable edits, the fragment parameters and settings it reads and writes, and the motion cache.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/allocator.h"
 #include "engine/framework/engine.h"
+#include "engine/framework/object.h"
 #include "engine/framework/result.h"
 #include "engine/gfx/renderobject/destruction_model.h"
 #include "engine/gfx/renderobject/fragment_physics.h"
 #include "engine/gfx/renderobject/model_resource_views.h"
+#include "engine/physics/collision/collision_object.h"
+#include "engine/physics/collision/collision_object_manager.h"
 
 namespace wexo::impl_qhgl {
 
@@ -482,6 +488,426 @@ float* CDestructionModelDisplayset::CopyFragmentBodyParameters(CFragmentPhysicsI
     instance.m_pairs[3][0] = params.values[0];
     instance.m_pairs[3][1] = params.values[1];
     return instance.m_pairs[0];
+}
+
+// ---- live physics ----
+
+namespace {
+
+constexpr float kNearZero = 1.1920929e-05f;
+constexpr std::uint32_t kBlastBit = 0x2000;
+constexpr std::uint32_t kRuntimeOrientation = 80;
+
+// Scratch storage of `count` items from the object allocator; empty when it cannot be had.
+template <class T> class CScratch {
+public:
+    CScratch(CEngine* engine, std::size_t count) : m_engine(engine) {
+        m_items = static_cast<T*>(engine->GetObjectAllocator()->AllocateCleared(
+            std::max<std::size_t>(count, 1) * sizeof(T), &kFrameworkTag));
+    }
+    ~CScratch() { m_engine->GetObjectAllocator()->Free(m_items); }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+    T* get() const { return m_items; }
+    T& operator[](std::size_t i) const { return m_items[i]; }
+
+private:
+    CEngine* m_engine;
+    T* m_items;
+};
+
+bool Joined(const S_FRAGMENT_CONNECTION* list, std::uint32_t count, std::uint32_t a, std::uint32_t b) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if ((list[k].fragmentA == a && list[k].fragmentB == b) ||
+            (list[k].fragmentA == b && list[k].fragmentB == a)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GroupJoins(std::uint8_t group) {
+    return group == 0 || group == 5;
+}
+
+constexpr qhgl::AllocationTag kAutoConnectTag{42};
+constexpr float kFltMax = 3.4028235e38f;
+
+// The world box of a shape placed at a position and orientation, from its half-extents; the shared shape
+// itself is not moved, since other threads may read it.
+void PlacedBounds(const qhgl::CCollisionObject& shape, const float position[4], const float orientation[4],
+                  float lo[3], float hi[3]) {
+    qhgl::S_VECTOR4 half{};
+    shape.GetLocalHalfExtents(&half);
+    const float h[3] = {half.x, half.y, half.z};
+    float reach[3] = {0.0f, 0.0f, 0.0f};
+    for (int axis = 0; axis < 3; ++axis) {
+        float unit[3] = {0.0f, 0.0f, 0.0f};
+        unit[axis] = 1.0f;
+        float turned[3];
+        Rotate(orientation, unit, turned);
+        for (int k = 0; k < 3; ++k) {
+            reach[k] += std::fabs(turned[k]) * h[axis];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = position[k] - reach[k];
+        hi[k] = position[k] + reach[k];
+    }
+}
+
+} // namespace
+
+void CDestructionModelDisplayset::AutoConnect(CEngine* engine, float margin) {
+    if (margin < 0.0f) {
+        return;
+    }
+    ClearOwnConnections(engine);
+    const bool runtime = (m_displayFlags & kRuntimeBit) != 0;
+    const std::uint32_t n = GetFragmentCount();
+    if (!runtime && m_fragments == nullptr) {
+        return;
+    }
+    // Per fragment: its shape, group byte and placement.
+    std::vector<const qhgl::CCollisionObject*> shapes(n, nullptr);
+    std::vector<std::uint8_t> groups(n, 0);
+    std::vector<float> positions(std::size_t(n) * 4, 0.0f), orientations(std::size_t(n) * 4, 0.0f);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        float* p = &positions[std::size_t(i) * 4];
+        float* q = &orientations[std::size_t(i) * 4];
+        q[3] = 1.0f;
+        if (runtime) {
+            const std::uint8_t* record = m_runtimeFragments + std::size_t(i) * kRuntimeRecordSize;
+            std::memcpy(p, record + kRuntimePosition, 16);
+            std::memcpy(q, record + kRuntimeOrientation, 16);
+            const std::int32_t shape = ShapeIndexOf(record);
+            if (m_fragments != nullptr) {
+                shapes[i] = m_fragments->GetRestShape(shape);
+                groups[i] = m_fragments->GetShapeGroup(shape);
+            }
+        } else {
+            const std::int32_t shape = ShapeIndexOf(m_fragments->GetFragmentRecord(i));
+            m_fragments->GetRestPlacement(shape, p, q);
+            shapes[i] = m_fragments->GetRestShape(shape);
+            groups[i] = m_fragments->GetShapeGroup(shape);
+        }
+    }
+    const std::uint64_t pairs = std::uint64_t(n) * (n > 0 ? n - 1 : 0) / 2;
+    const std::uint64_t capacity = std::max<std::uint64_t>(100, pairs);
+    auto* list = static_cast<S_FRAGMENT_CONNECTION*>(engine->GetObjectAllocator()->AllocateCleared(
+        capacity * sizeof(S_FRAGMENT_CONNECTION), &kAutoConnectTag));
+    if (list == nullptr) {
+        return;
+    }
+    std::uint32_t added = 0;
+    const auto add = [&](std::uint32_t a, std::uint32_t b) {
+        if (added < capacity && !Joined(list, added, a, b)) {
+            S_FRAGMENT_CONNECTION& c = list[added++];
+            c.enabled = 1;
+            c.fragmentA = a;
+            c.fragmentB = b;
+        }
+    };
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    const auto touches = [&](std::uint32_t i, std::uint32_t j) {
+        return physics != nullptr && shapes[i] != nullptr && shapes[j] != nullptr &&
+               physics->TestContact(
+                   shapes[i], &positions[std::size_t(i) * 4], &orientations[std::size_t(i) * 4], shapes[j],
+                   &positions[std::size_t(j) * 4], &orientations[std::size_t(j) * 4], margin);
+    };
+    void* query = physics != nullptr ? physics->BuildNeighbourQuery(positions.data(), n) : nullptr;
+    if (query != nullptr) {
+        std::vector<std::uint32_t> neighbours(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t found = std::min(physics->QueryNeighbours(query, i, neighbours.data(), n), n);
+            bool any = false;
+            for (std::uint32_t k = 0; k < found; ++k) {
+                const std::uint32_t j = neighbours[k];
+                if (j > i && j < n && GroupJoins(groups[i]) && GroupJoins(groups[j]) && touches(i, j)) {
+                    add(i, j);
+                    any = true;
+                }
+            }
+            if (!any && found > 0) {
+                // The nearest neighbour, whatever its group; the first on ties.
+                std::uint32_t nearest = n;
+                float best = 0.0f;
+                for (std::uint32_t k = 0; k < found; ++k) {
+                    const std::uint32_t j = neighbours[k];
+                    if (j >= n || j == i) {
+                        continue;
+                    }
+                    float d = 0.0f;
+                    for (int a = 0; a < 3; ++a) {
+                        const float e = positions[std::size_t(j) * 4 + a] - positions[std::size_t(i) * 4 + a];
+                        d += e * e;
+                    }
+                    if (nearest == n || d < best) {
+                        nearest = j;
+                        best = d;
+                    }
+                }
+                if (nearest != n) {
+                    add(i, nearest);
+                }
+            }
+        }
+        physics->FreeNeighbourQuery(query);
+    } else {
+        // Grid pass: 32 cells per axis over the fragments' overall box, one bit mask per fragment and axis.
+        std::vector<float> boxLo(std::size_t(n) * 3), boxHi(std::size_t(n) * 3);
+        float lo[3] = {kFltMax, kFltMax, kFltMax};
+        float hi[3] = {-kFltMax, -kFltMax, -kFltMax};
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float* p = &positions[std::size_t(i) * 4];
+            float* bmin = &boxLo[std::size_t(i) * 3];
+            float* bmax = &boxHi[std::size_t(i) * 3];
+            if (shapes[i] != nullptr) {
+                PlacedBounds(*shapes[i], p, &orientations[std::size_t(i) * 4], bmin, bmax);
+            } else {
+                std::copy_n(p, 3, bmin);
+                std::copy_n(p, 3, bmax);
+            }
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], bmin[a]);
+                hi[a] = std::max(hi[a], bmax[a]);
+            }
+        }
+        float cell[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] -= margin;
+            cell[a] = (hi[a] + margin - lo[a]) / 31.0f;
+            if (std::fabs(cell[a]) <= kNearZero) {
+                cell[a] = 1.0f;
+            }
+        }
+        std::vector<std::uint32_t> masks(std::size_t(n) * 3, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float* bmin = &boxLo[std::size_t(i) * 3];
+            const float* bmax = &boxHi[std::size_t(i) * 3];
+            for (int a = 0; a < 3; ++a) {
+                const auto first =
+                    static_cast<std::int64_t>(std::floor((bmin[a] - margin - lo[a]) / cell[a]));
+                const auto last = static_cast<std::int64_t>(std::floor((bmax[a] + margin - lo[a]) / cell[a]));
+                std::uint32_t mask = 0;
+                for (std::int64_t c = first; c <= last && c - first < 32; ++c) {
+                    mask |= 1u << (std::uint64_t(c) & 31u);
+                }
+                masks[std::size_t(i) * 3 + a] = mask;
+            }
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            for (std::uint32_t j = i + 1; j < n; ++j) {
+                const std::uint32_t* mi = &masks[std::size_t(i) * 3];
+                const std::uint32_t* mj = &masks[std::size_t(j) * 3];
+                if ((mi[0] & mj[0]) != 0 && (mi[1] & mj[1]) != 0 && (mi[2] & mj[2]) != 0 &&
+                    GroupJoins(groups[i]) && GroupJoins(groups[j]) && touches(i, j)) {
+                    add(i, j);
+                }
+            }
+        }
+        if (runtime) {
+            for (std::uint32_t i = 0; i + 1 < n; ++i) {
+                if (m_runtimeFlags == nullptr || (m_runtimeFlags[i] & 2u) == 0) {
+                    continue;
+                }
+                const float* pi = &positions[std::size_t(i) * 4];
+                std::uint32_t best = i + 1;
+                float bestDot = 0.0f;
+                for (std::uint32_t j = i + 1; j < n; ++j) {
+                    const float* pj = &positions[std::size_t(j) * 4];
+                    const float dot = pi[0] * pj[0] + pi[1] * pj[1] + pi[2] * pj[2];
+                    if (j == i + 1 || dot < bestDot) {
+                        best = j;
+                        bestDot = dot;
+                    }
+                }
+                add(i, best);
+            }
+        }
+    }
+    m_ownConnections = list;
+    m_ownConnectionCount = added;
+    m_displayFlags |= kOwnListBit;
+}
+
+void CDestructionModelDisplayset::BreakConnection(CFragmentPhysicsInstance& instance, std::uint32_t index,
+                                                  bool push, std::int32_t group) const {
+    const S_FRAGMENT_CONNECTION* list = GetConnections();
+    if (index >= instance.m_extraCount || list == nullptr || index >= GetConnectionCount()) {
+        return;
+    }
+    const S_FRAGMENT_CONNECTION& c = list[index];
+    if (c.fragmentA >= instance.m_bodyCount || c.fragmentB >= instance.m_bodyCount ||
+        (group != -1 && group != c.group)) {
+        return;
+    }
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    void* world = instance.m_source != nullptr ? instance.m_source->m_instance : nullptr;
+    if (physics == nullptr || !physics->LockWorld(world)) {
+        return;
+    }
+    if (instance.m_extras[index] != nullptr) {
+        physics->RemoveJoint(world, instance.m_extras[index]);
+        instance.m_extras[index] = nullptr;
+    }
+    void* a = instance.m_bodies[c.fragmentA];
+    void* b = instance.m_bodies[c.fragmentB];
+    if (push && a != nullptr && b != nullptr) {
+        float ca[4], cb[4], extents[3];
+        physics->GetBodyShape(a, ca, extents);
+        physics->GetBodyShape(b, cb, extents);
+        // The sum of the two centres, as the push has always been aimed.
+        float v[4] = {ca[0] + cb[0], ca[1] + cb[1], ca[2] + cb[2], ca[3] + cb[3]};
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (std::fabs(length) > kNearZero) {
+            for (float& x : v) {
+                x /= length;
+            }
+        } else {
+            v[0] = v[1] = v[3] = 0.0f;
+            v[2] = 1.0f;
+        }
+        const float towards[4] = {100.0f * v[0], 100.0f * v[1], 100.0f * v[2], 100.0f * v[3]};
+        const float away[4] = {-towards[0], -towards[1], -towards[2], -towards[3]};
+        physics->AddLinearVelocity(a, towards);
+        physics->AddLinearVelocity(b, away);
+    }
+    physics->UnlockWorld(world);
+}
+
+CFragmentPhysicsInstance* CDestructionModelDisplayset::InstantiatePhysics(
+    CEngine* engine, CObject* worldObject, const float position[4], const float rotation[4],
+    const float scale[4], bool setUpWorld, CObject* sourceObject, bool joinAll) {
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    void* world = worldObject != nullptr ? worldObject->m_instance : nullptr;
+    const bool runtime = (m_displayFlags & kRuntimeBit) != 0;
+    const std::uint32_t n = GetFragmentCount();
+    const std::uint32_t m = GetConnectionCount();
+    CScratch<void*> bodies(engine, n);
+    CScratch<void*> joints(engine, m);
+    CScratch<std::uint32_t> jointGroups(engine, m);
+    if (bodies.get() == nullptr || joints.get() == nullptr || jointGroups.get() == nullptr) {
+        if (physics != nullptr) {
+            physics->UnlockWorld(world);
+        }
+        return nullptr;
+    }
+    if (physics == nullptr || world == nullptr || m_fragments == nullptr) {
+        return nullptr;
+    }
+    const float s = std::max({scale[0], scale[1], scale[2]});
+    const bool scaled = s < 0.9999881f || s > 1.0000119f;
+    const auto removeAll = [&](std::uint32_t made) {
+        for (std::uint32_t k = 0; k < made; ++k) {
+            physics->RemoveBody(world, bodies[k]);
+        }
+    };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint8_t description[144];
+        const std::uint8_t* record = runtime ? m_runtimeFragments + std::size_t(i) * kRuntimeRecordSize
+                                             : m_fragments->GetFragmentRecord(i);
+        std::memcpy(description, record, sizeof description);
+        const std::int32_t shapeIndex = ShapeIndexOf(record);
+        float rest[4] = {}, restOrientation[4] = {0, 0, 0, 1};
+        m_fragments->GetRestPlacement(shapeIndex, rest, restOrientation);
+        const float grown[3] = {rest[0] * s, rest[1] * s, rest[2] * s};
+        float turned[3];
+        Rotate(rotation, grown, turned);
+        const float placed[4] = {position[0] + turned[0], position[1] + turned[1], position[2] + turned[2],
+                                 position[3]};
+        float oriented[4];
+        Multiply(rotation, restOrientation, oriented);
+        std::memcpy(description + kRuntimePosition, placed, 16);
+        std::memcpy(description + kRuntimeOrientation, oriented, 16);
+
+        qhgl::CCollisionObject* source = m_fragments->GetRestShape(shapeIndex);
+        qhgl::CCollisionObjectManager* manager = qhgl::GetCollisionObjectManager();
+        qhgl::CCollisionObject* shape = nullptr;
+        if (source != nullptr && manager != nullptr) {
+            shape = scaled ? CloneCollisionObjectScaled(manager, source, s) : manager->Clone(source);
+        }
+        void* body = shape != nullptr ? physics->CreateBody(world, description, shape) : nullptr;
+        if (shape != nullptr) {
+            shape->Release();
+        }
+        if (body == nullptr) {
+            removeAll(i);
+            return nullptr;
+        }
+        bodies[i] = body;
+        const float wake = LoadFloat(m_fragments->GetFragmentSideRecord(i) + 48);
+        if (wake > 0.0f) {
+            physics->SetBodyWakeThreshold(body, wake);
+        }
+        physics->SetBodyIdentity(body, m_identity);
+    }
+    const S_FRAGMENT_CONNECTION* list = GetConnections();
+    for (std::uint32_t k = 0; k < m && list != nullptr; ++k) {
+        const S_FRAGMENT_CONNECTION& c = list[k];
+        jointGroups[k] = std::uint32_t(std::int32_t(c.group));
+        // A connection naming a fragment the set does not have gets no joint.
+        if (c.fragmentA >= n || c.fragmentB >= n) {
+            continue;
+        }
+        float ca[4], cb[4], extents[3];
+        physics->GetBodyShape(bodies[c.fragmentA], ca, extents);
+        physics->GetBodyShape(bodies[c.fragmentB], cb, extents);
+        joints[k] = physics->CreateJoint(world, bodies[c.fragmentA], bodies[c.fragmentB],
+                                         joinAll ? std::uint8_t(0) : c.enabled, ca, cb);
+    }
+    if (setUpWorld) {
+        physics->ApplyWorldSettings(world, SettingsOf(m_physicsData));
+        physics->SetWorldFlags(world, 0x3);
+    }
+    physics->SetBodyNotification(world, &NotifyBodyOnce, 0);
+    physics->MarkSetUpChanged(world);
+    CFragmentPhysicsInstance* instance = CreateFragmentPhysicsInstance(
+        engine, worldObject, bodies.get(), joints.get(), jointGroups.get(), n, m, runtime, sourceObject, s);
+    if (instance != nullptr && (m_displayFlags & kBlastBit) != 0) {
+        ApplyBlast(m_blast, *instance, position);
+    }
+    return instance;
+}
+
+CFragmentPhysicsInstance* CDestructionModelDisplayset::RebuildPhysics(CWorkerContext* context,
+                                                                      CFragmentPhysicsInstance* old,
+                                                                      CEngine* engine,
+                                                                      const float position[4],
+                                                                      const float rotation[4]) {
+    if (old == nullptr) {
+        return nullptr;
+    }
+    // Lets the fragments' last frame in flight finish with the bodies before they go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ReleaseRetired(engine, context);
+    ClearOwnConnections(engine);
+    m_displayFlags &= ~kRuntimeBit;
+    CObject* source = old->m_sourceObject;
+    if (source != nullptr) {
+        source->AddRef();
+    }
+    const std::uint32_t keptFlag = old->m_flags & 0x2u;
+    CObject* worldObject = old->m_source;
+    IFragmentPhysics* physics = GetFragmentPhysics();
+    if (physics != nullptr && worldObject != nullptr) {
+        physics->ClearWorldFlags(worldObject->m_instance, 0x3);
+    }
+    ReleaseFragmentPhysicsInstance(context, engine, old);
+    const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    CFragmentPhysicsInstance* rebuilt =
+        InstantiatePhysics(engine, worldObject, position, rotation, one, true, source, false);
+    if (rebuilt != nullptr) {
+        rebuilt->m_flags = (rebuilt->m_flags & ~0x2u) | keptFlag;
+    }
+    if (source != nullptr) {
+        if (source->m_heldReference != nullptr) {
+            CObjectReference::ReleaseStrong(source->m_heldReference, context, engine);
+        } else {
+            source->Release(context, engine);
+        }
+    }
+    return rebuilt;
 }
 
 } // namespace wexo::impl_qhgl

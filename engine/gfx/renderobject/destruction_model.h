@@ -8,6 +8,7 @@
 
 #include "engine/framework/result.h"
 #include "engine/gfx/renderobject/displayset.h"
+#include "engine/gfx/renderobject/fragment_physics.h"
 
 namespace wexo {
 class CEngine;
@@ -18,7 +19,6 @@ class CWorkerContext;
 namespace wexo::impl_qhgl {
 
 class IModelDataExView;
-class CFragmentPhysicsInstance;
 class IFragmentSourceView;
 struct S_FRAGMENT_CONNECTION;
 class IPhysicsDataView;
@@ -92,6 +92,26 @@ public:
     void SetDestructionFlag8(bool on, std::uint32_t value);
     void SetDestructionScalar(float value) { m_destructionScalar = value; }
 
+    // ---- live physics (the world object's instance is the physics world) ----
+    // Replaces the connections with the pairs of fragments that come within `margin` of each other (and,
+    // through the neighbour query, each fragment's nearest neighbour when none does).
+    void AutoConnect(CEngine* engine, float margin);
+    // Removes connection `index`'s joint and optionally pushes its two bodies apart; nothing when the
+    // record does not match `group` (-1: any) or the world cannot be locked.
+    void BreakConnection(CFragmentPhysicsInstance& instance, std::uint32_t index, bool push,
+                         std::int32_t group) const;
+    // One body per fragment and one joint per connection in the world, placed at `position` and `rotation`
+    // with the largest component of `scale`. The caller holds the world's lock. Null when a shape is
+    // missing or a body cannot be made (no body is left in the world).
+    CFragmentPhysicsInstance* InstantiatePhysics(CEngine* engine, CObject* worldObject,
+                                                 const float position[4], const float rotation[4],
+                                                 const float scale[4], bool setUpWorld, CObject* sourceObject,
+                                                 bool joinAll);
+    // Releases `old` and builds the set anew from the model data's connections; null for a null `old`.
+    CFragmentPhysicsInstance* RebuildPhysics(CWorkerContext* context, CFragmentPhysicsInstance* old,
+                                             CEngine* engine, const float position[4],
+                                             const float rotation[4]);
+
     // Motion cache: per frame, every fragment's position and orientation.
     void AllocateMotionCache(CEngine* engine, std::uint32_t lastFrame, std::uint32_t baseFrame,
                              const float position[4], const float rotation[4]);
@@ -159,6 +179,10 @@ public:
     std::uint8_t* m_runtimeFlags = nullptr;
     std::uint32_t m_destructionValue = 0;
     float m_destructionScalar = 1.0f;
+
+    // Identity word each fragment body carries, and the blast the physics set-up applies (display bit 13).
+    std::uint32_t m_identity = 0;
+    S_BLAST m_blast{};
 
     void* m_motionCache = nullptr;
     std::uint32_t m_motionFrameCount = 0;

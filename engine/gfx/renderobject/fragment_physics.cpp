@@ -12,6 +12,8 @@
 #include "engine/framework/object.h"
 #include "engine/framework/result.h"
 #include "engine/gfx/renderobject/destruction_model.h"
+#include "engine/physics/collision/collision_object.h"
+#include "engine/physics/collision/collision_object_manager.h"
 
 namespace wexo::impl_qhgl {
 
@@ -227,6 +229,46 @@ void NotifyBodyOnce(void* body) {
     if (IFragmentPhysics* physics = g_physics.load(std::memory_order_acquire)) {
         physics->NotifyBody(body, 1);
     }
+}
+
+qhgl::CCollisionObject* CloneCollisionObjectScaled(qhgl::CCollisionObjectManager* manager,
+                                                   const qhgl::CCollisionObject* source, float scale) {
+    if (manager == nullptr || source == nullptr) {
+        return nullptr;
+    }
+    const qhgl::CollisionShapeKind kind = source->GetShapeKind();
+    if (kind != qhgl::kShapeBox && kind != qhgl::kShapeSphere && kind != qhgl::kShapeCylinder &&
+        kind != qhgl::kShapeCapsule && kind != qhgl::kShapeConvexHull) {
+        return nullptr;
+    }
+    // The manager's copy keeps centre, orientation and groups and takes a reference on shared hull data.
+    qhgl::CCollisionObject* copy = manager->Clone(source);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    qhgl::U_COLLISION_SHAPE& shape = copy->Shape();
+    switch (kind) {
+    case qhgl::kShapeBox:
+        shape.box.halfExtents.x *= scale;
+        shape.box.halfExtents.y *= scale;
+        shape.box.halfExtents.z *= scale;
+        break;
+    case qhgl::kShapeSphere:
+        shape.sphere.radius *= scale;
+        break;
+    case qhgl::kShapeCylinder:
+        shape.cylinder.halfLength *= scale;
+        shape.cylinder.radius *= scale;
+        break;
+    case qhgl::kShapeCapsule:
+        shape.capsule.halfLength *= scale;
+        shape.capsule.radius *= scale;
+        break;
+    default:
+        shape.hull.scale = scale;
+        break;
+    }
+    return copy;
 }
 
 bool DeferRelease(S_DEFERRED_QUEUE* queue, void* pointer, CEngine* engine) {

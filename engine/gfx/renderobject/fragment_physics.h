@@ -9,6 +9,11 @@
 
 #include "engine/gfx/renderobject/displayset.h"
 
+namespace qhgl {
+class CCollisionObject;
+class CCollisionObjectManager;
+} // namespace qhgl
+
 namespace wexo {
 class CEngine;
 class CObject;
@@ -30,6 +35,48 @@ public:
     virtual void GetBodyOrientation(const void* body, float orientation[4]) = 0;
     virtual void ApplyImpulse(void* body, const float impulse[4], const float point[4]) = 0;
     virtual void NotifyBody(void* body, std::uint32_t value) = 0;
+
+    // What building and breaking a fragment set needs; a physics scene that lacks them answers neutrally
+    // (the world cannot be locked, no body or joint is made, no neighbour query exists, nothing touches).
+    virtual bool LockWorld(void* /*world*/) { return false; }
+    virtual void UnlockWorld(void* /*world*/) {}
+    // A body from a fragment's 144-byte body description (position at byte 64, orientation at 80) with its
+    // shape; the body takes its own reference on the shape. Null on failure.
+    virtual void* CreateBody(void* /*world*/, const std::uint8_t* /*description*/,
+                             qhgl::CCollisionObject* /*shape*/) {
+        return nullptr;
+    }
+    virtual void SetBodyWakeThreshold(void* /*body*/, float /*threshold*/) {}
+    virtual void SetBodyIdentity(void* /*body*/, std::uint32_t /*identity*/) {}
+    // A breakable joint between two bodies at their collision-object centres; `flag` 0 joins them rigidly.
+    virtual void* CreateJoint(void* /*world*/, void* /*bodyA*/, void* /*bodyB*/, std::uint8_t /*flag*/,
+                              const float /*centreA*/[4], const float /*centreB*/[4]) {
+        return nullptr;
+    }
+    virtual void RemoveJoint(void* /*world*/, void* /*joint*/) {}
+    virtual void AddLinearVelocity(void* /*body*/, const float /*velocity*/[4]) {}
+    // The model data's settings record applied to the world; the world's flag bits set.
+    virtual void ApplyWorldSettings(void* /*world*/, const std::uint8_t* /*settings*/) {}
+    virtual void SetWorldFlags(void* /*world*/, std::uint32_t /*bits*/) {}
+    // The callback the world calls for a body (with the value), and the world's set-up-changed mark.
+    virtual void SetBodyNotification(void* /*world*/, void (* /*callback*/)(void*), std::uint32_t /*value*/) {
+    }
+    virtual void MarkSetUpChanged(void* /*world*/) {}
+    // Spatial query over points: null when it cannot be built; the neighbours of point i (any index but i),
+    // at most `capacity` written, the number found answered.
+    virtual void* BuildNeighbourQuery(const float* /*positions*/, std::uint32_t /*count*/) { return nullptr; }
+    virtual std::uint32_t QueryNeighbours(void* /*query*/, std::uint32_t /*point*/, std::uint32_t* /*out*/,
+                                          std::uint32_t /*capacity*/) {
+        return 0;
+    }
+    virtual void FreeNeighbourQuery(void* /*query*/) {}
+    // Whether two shapes, each placed at its position and orientation, come within the margin.
+    virtual bool TestContact(const qhgl::CCollisionObject* /*a*/, const float /*positionA*/[4],
+                             const float /*orientationA*/[4], const qhgl::CCollisionObject* /*b*/,
+                             const float /*positionB*/[4], const float /*orientationB*/[4],
+                             float /*margin*/) {
+        return false;
+    }
 };
 void SetFragmentPhysics(IFragmentPhysics* physics);
 
@@ -92,6 +139,12 @@ struct S_BLAST {
 // Pushes every body inside the ellipsoid away from its centre, at a point drawn on the body's box.
 void ApplyBlast(const S_BLAST& blast, const CFragmentPhysicsInstance& record, const float offset[4]);
 void NotifyBodyOnce(void* body);
+
+// A copy of a fragment's collision object grown by `scale`: a box's half-extents, a sphere's radius, a
+// cylinder's or capsule's half-length and radius; a convex hull shares its data (one more reference) and
+// takes the scale in its transform. Null for other kinds, without a source or when the manager has no room.
+qhgl::CCollisionObject* CloneCollisionObjectScaled(qhgl::CCollisionObjectManager* manager,
+                                                   const qhgl::CCollisionObject* source, float scale);
 IFragmentPhysics* GetFragmentPhysics();
 
 // A queue of objects the physics side releases later: {kind, pointer} entries behind a spin-lock word.

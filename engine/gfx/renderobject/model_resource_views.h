@@ -10,7 +10,8 @@
 
 namespace qhgl {
 struct S_SORTED_KEY_TABLE;
-}
+class CCollisionObject;
+} // namespace qhgl
 
 namespace wexo::impl_qhgl {
 
@@ -124,6 +125,10 @@ public:
     virtual S_FRAGMENT_CONNECTION* GetConnections() = 0;
     // False for a shape index the data does not have.
     virtual bool GetRestPlacement(std::int32_t shape, float position[4], float orientation[4]) const = 0;
+    // The shape's collision object in its rest placement (null for an index the data does not have) and
+    // its group byte (contacts join only shapes of groups 0 and 5).
+    virtual qhgl::CCollisionObject* GetRestShape(std::int32_t /*shape*/) const { return nullptr; }
+    virtual std::uint8_t GetShapeGroup(std::int32_t /*shape*/) const { return 0; }
 };
 
 // A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
