@@ -205,6 +205,24 @@ public:
                                                  u32 usage);
     CVolumeTexture* CreateVolumeTextureEx(u32 width, u32 height, u32 depth, u32 mips, s32 format, u32 usage,
                                           bool unordered);
+    // The renderer's names for the creations above: plain arrays and cube arrays (flags are the usage
+    // word), render-target textures with every setting and an initial-data callback (the description hook,
+    // which answers through its flag whether data or a copy is wanted), and a texture object described like
+    // another: the same resource, size, format, levels and array settings, with views of its own that its
+    // user may restrict to some levels.
+    CTexture* CreateTexture2DArray(u32 width, u32 height, u32 arraySize, u32 levels, s32 format, u32 flags) {
+        return CreateEmptyTexture2DArray(width, height, arraySize, levels, format, flags);
+    }
+    CCubeTexture* CreateCubeArrayTexture(u32 edge, u32 cubeCount, u32 levels, s32 format, u32 flags) {
+        return CreateCubeTextureArray(edge, cubeCount, levels, format, flags);
+    }
+    CTexture* CreateTexture2DEx(u32 width, u32 height, u32 levels, s32 format, s32 multisampleIndex,
+                                u32 colourMode, bool unordered, u32 arraySize, bool perSliceTargets,
+                                TargetDescriptionHook initialData, void* data) {
+        return CreateRenderTargetTexture(width, height, levels, format, multisampleIndex, colourMode,
+                                         unordered, arraySize, perSliceTargets, initialData, data);
+    }
+    CTexture* CreateTextureFromDescription(CTexture* texture) { return CloneTexture2D(texture); }
     // A new object sharing the source's Direct3D objects; never counted in video memory.
     CTexture* CloneTexture2D(CTexture* source);
     CCubeTexture* CloneCubeTexture(CCubeTexture* source);
@@ -354,6 +372,8 @@ public:
     void SetAlphaToCoverageEnable(bool on);
     void SetAntialiasedLineEnable(bool on);
     void Set2DVertexFormat(s32 index, CPixelShaderProgram* custom);
+    // The custom pixel shader of the 2D format 5 (null: none), the selected format kept.
+    void Set2DPixelShader(CPixelShaderProgram* shader) { Set2DVertexFormat(m_pixelFormat2D, shader); }
     void SetTextureTargetView(u32 stage, u32 slot, CTexture* texture, u32 targetIndex);
     // Binds a texture through a view of another engine format, kept in the record as its override view;
     // nothing is recorded when that view cannot be made.

@@ -3,6 +3,8 @@
 #include "engine/gfx/device/texture.h"
 #include "testing/gfx/device_test.h"
 
+#include <initializer_list>
+
 namespace qhgl::test {
 namespace {
 
@@ -49,6 +51,37 @@ TEST_F(RenderTargetCreationTest, DepthTargetWithTheDefaultHookReadsAShaderCopy) 
     EXPECT_EQ(Dynamic(), before + s64(depth->GetMemorySize()));
     depth->Release();
     EXPECT_EQ(Dynamic(), before);
+}
+
+s32 NoInitialData(u8* flag, const S_TARGET_DESC*, void* calls) {
+    *flag = 0;
+    ++*static_cast<int*>(calls);
+    return 0;
+}
+
+TEST_F(RenderTargetCreationTest, RendererCreationsOverTheDeviceForms) {
+    int calls = 0;
+    CTexture* target = m_device->CreateTexture2DEx(16, 8, 2, 0, 0, 0, false, 4, true, &NoInitialData, &calls);
+    ASSERT_NE(target, nullptr);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(target->m_renderTargetCount, 2u + 4u * 2u); // whole levels, then slice s level l
+    // A texture described like the target: the same resource with views of its own.
+    CTexture* described = m_device->CreateTextureFromDescription(target);
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->m_record.resource, target->m_record.resource);
+    EXPECT_NE(described->m_record.linearView, nullptr);
+    EXPECT_EQ(described->m_record.width, 16);
+    EXPECT_EQ(described->m_record.depth, 4);
+    EXPECT_EQ(described->m_record.MipCount(), 2u);
+    EXPECT_EQ(m_device->CreateTextureFromDescription(nullptr), nullptr);
+    CTexture* array = m_device->CreateTexture2DArray(4, 4, 3, 1, 0, 0);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->m_record.depth, 3);
+    CCubeTexture* cubes = m_device->CreateCubeArrayTexture(4, 2, 1, 0, 0);
+    ASSERT_NE(cubes, nullptr);
+    for (CResource* texture : std::initializer_list<CResource*>{described, target, array, cubes}) {
+        texture->Release();
+    }
 }
 
 TEST_F(RenderTargetCreationTest, RecordsOfArraysAndCubes) {
