@@ -490,6 +490,49 @@ float* CDestructionModelDisplayset::CopyFragmentBodyParameters(CFragmentPhysicsI
     return instance.m_pairs[0];
 }
 
+void CDestructionModelDisplayset::ComputeVolumeMapping(float offset[3], float scale[3],
+                                                       float extra[3]) const {
+    float lo[3] = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+    float hi[3] = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    const bool runtime = (m_displayFlags & kRuntimeBit) != 0;
+    const std::uint32_t n = m_fragments != nullptr ? GetFragmentCount() : 0u;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* record = runtime ? m_runtimeFragments + std::size_t(i) * kRuntimeRecordSize
+                                             : m_fragments->GetFragmentRecord(i);
+        const std::int32_t shape = ShapeIndexOf(record);
+        float corners[2][4];
+        if (shape < 0 || !m_fragments->GetShapeCorners(shape, corners[0], corners[1])) {
+            continue;
+        }
+        float position[4] = {}, orientation[4] = {0, 0, 0, 1}, stored[4] = {};
+        if (runtime) {
+            std::memcpy(position, record + kRuntimePosition, 16);
+            std::memcpy(orientation, record + 80, 16);
+        } else {
+            m_fragments->GetRestPlacement(shape, position, orientation);
+        }
+        if (i < m_fragments->GetFragmentCount()) {
+            std::memcpy(stored, m_fragments->GetFragmentSideRecord(i), 16);
+        }
+        for (const float* corner : corners) {
+            float turned[3];
+            Rotate(orientation, corner, turned);
+            for (int a = 0; a < 3; ++a) {
+                const float point = turned[a] + position[a] + stored[a];
+                lo[a] = std::min(lo[a], point);
+                hi[a] = std::max(hi[a], point);
+            }
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        scale[a] = (hi[a] - lo[a]) / (m_referenceMax[a] - m_referenceMin[a]);
+        offset[a] = lo[a] - scale[a] * m_referenceMin[a];
+        offset[a] = offset[a] + (offset[a] - (hi[a] + lo[a]) / 2.0f) * 0.03f;
+        scale[a] *= 1.01f;
+        extra[a] = 0.0f;
+    }
+}
+
 // ---- live physics ----
 
 namespace {

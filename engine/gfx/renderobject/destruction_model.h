@@ -53,6 +53,9 @@ public:
                               const float colour[3], const float vector[4], float factor);
     void SetVolumeMapping(bool on, const float offset[3], const float scale[3], const float extra[3],
                           const float base[4]);
+    // The mapping that spans the fragments' shape corners with the reference box, widened by 3 % about
+    // the fragments' centre and scaled by 1.01; `extra` is always 0.
+    void ComputeVolumeMapping(float offset[3], float scale[3], float extra[3]) const;
     // Reads the reference box from the named object's instance (its first two vectors), building the
     // object on the calling thread; the failed build's result when it fails.
     ResultWord SetReferenceBoxObject(CWorkerContext* context, CEngine* engine, std::uint32_t nameHash);

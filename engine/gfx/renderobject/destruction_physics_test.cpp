@@ -68,6 +68,13 @@ public:
                                                                             : nullptr;
     }
     std::uint8_t GetShapeGroup(std::int32_t shape) const override { return groups[std::size_t(shape)]; }
+    // Fragment i's box runs from its rest place to (1, 2, 3) beyond it.
+    bool GetShapeCorners(std::int32_t, float first[4], float second[4]) const override {
+        const float lo[4] = {0, 0, 0, 1}, hi[4] = {1, 2, 3, 1};
+        std::copy_n(lo, 4, first);
+        std::copy_n(hi, 4, second);
+        return true;
+    }
 
     std::vector<std::uint8_t> records, sides, groups;
     std::vector<CCollisionObject*> shapes;
@@ -284,6 +291,23 @@ TEST(DestructionPhysics, RebuildReplacesTheSetFromTheModelData) {
     EXPECT_EQ(rebuilt->m_flags & 0x2u, 0x2u);
     EXPECT_EQ(f.payload.RebuildPhysics(nullptr, nullptr, &f.engine, f.origin, f.identity), nullptr);
     ReleaseFragmentPhysicsInstance(nullptr, &f.engine, rebuilt);
+}
+
+TEST(DestructionPhysics, VolumeMappingSpansTheFragmentsWithTheReferenceBox) {
+    S_Fixture f;
+    // Two fragments: at x 0 and, offset by (-1, 2, 3), at x 2: together they span (0, 0, 0) to (2, 4, 6).
+    f.fragments.groups.resize(2);
+    const float stored[4] = {-1, 2, 3, 0};
+    std::memcpy(f.fragments.GetFragmentSideRecord(1), stored, 16);
+    float offset[3], scale[3], extra[3];
+    f.payload.ComputeVolumeMapping(offset, scale, extra);
+    const float expectedScale[3] = {2.02f, 4.04f, 6.06f};
+    const float expectedOffset[3] = {-0.03f, -0.06f, -0.09f};
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(scale[a], expectedScale[a], 1e-5f) << a;
+        EXPECT_NEAR(offset[a], expectedOffset[a], 1e-5f) << a;
+        EXPECT_EQ(extra[a], 0.0f);
+    }
 }
 
 TEST(DestructionPhysics, ScaledCopiesByShapeKind) {

@@ -129,6 +129,11 @@ public:
     // its group byte (contacts join only shapes of groups 0 and 5).
     virtual qhgl::CCollisionObject* GetRestShape(std::int32_t /*shape*/) const { return nullptr; }
     virtual std::uint8_t GetShapeGroup(std::int32_t /*shape*/) const { return 0; }
+    // The two corner rows (rows 2 and 3) of the shape's matrix, in the shape's frame; false when the data
+    // has no such shape.
+    virtual bool GetShapeCorners(std::int32_t /*shape*/, float /*first*/[4], float /*second*/[4]) const {
+        return false;
+    }
 };
 
 // A shader bind table instance: bind slot name hash -> 8-byte slot whose low word is the bound object's
