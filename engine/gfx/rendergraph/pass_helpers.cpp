@@ -236,6 +236,15 @@ SIZE_CLASS_RESOURCE_TABLE* InitSizeClassResourceTable(SIZE_CLASS_RESOURCE_TABLE*
     return table;
 }
 
+const SIZE_CLASS_RESOURCE_TABLE& GetSizeClassResourceTable() {
+    static const SIZE_CLASS_RESOURCE_TABLE table = [] {
+        SIZE_CLASS_RESOURCE_TABLE filled;
+        InitSizeClassResourceTable(&filled);
+        return filled;
+    }();
+    return table;
+}
+
 // --- Shader clock ----------------------------------------------------------------------------------------
 
 void AdvanceShaderTime(S_SHADER_CLOCK* clock, std::uint64_t* dirtyMask, float step) {

@@ -74,6 +74,9 @@ struct SIZE_CLASS_RESOURCE_TABLE {
     std::uint32_t hashes[kSizeClassResourceCount];
 };
 SIZE_CLASS_RESOURCE_TABLE* InitSizeClassResourceTable(SIZE_CLASS_RESOURCE_TABLE* table);
+// The table filled once for the process: the hashes never change, and formatting and hashing the 340 names
+// costs far more than a frame's node walk.
+const SIZE_CLASS_RESOURCE_TABLE& GetSizeClassResourceTable();
 // The resource name that entry `index` names (the four entries whose hashes are fixed have no name here and
 // answer false); sample data names its shadow-map resources with it.
 bool GetSizeClassResourceName(std::uint32_t index, char (&name)[40]);

@@ -2,7 +2,9 @@
 // records, resolution scales, the size-class table and the shader clock.
 #include "engine/gfx/rendergraph/pass_helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -175,6 +177,8 @@ TEST(PassHelpers, SizeClassTableKeepsItsFixedRows) {
     std::sort(hashes.begin(), hashes.end());
     EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end())
         << "every entry names its own resource";
+    EXPECT_EQ(std::memcmp(&GetSizeClassResourceTable(), &table, sizeof table), 0)
+        << "the shared table holds the same hashes";
 }
 
 TEST(PassHelpers, ShaderClockTakesOffOnePeriodPerStep) {

@@ -474,8 +474,7 @@ bool CViewNode::Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraph
     shading.lightBufferD1 = texture(E_LBUFFER_D1);
     shading.lightBufferS1 = texture(E_LBUFFER_S1);
     shading.shadowMap = texture(E_SHADOW_MAP);
-    SIZE_CLASS_RESOURCE_TABLE table;
-    InitSizeClassResourceTable(&table);
+    const SIZE_CLASS_RESOURCE_TABLE& table = GetSizeClassResourceTable();
     if (classes.subSpotShadowSlot >= 0 &&
         classes.subSpotShadowSlot < static_cast<std::int32_t>(kPlanarArrayCount)) {
         const auto i = static_cast<std::uint32_t>(classes.subSpotShadowSlot);
