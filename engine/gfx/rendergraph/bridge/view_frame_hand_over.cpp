@@ -3,6 +3,7 @@
 
 #include "engine/framework/engine.h"
 #include "engine/framework/task_scheduler.h"
+#include "engine/gfx/rendergraph/bridge/view_registration_services.h"
 #include "engine/gfx/view/view_object.h"
 
 namespace wexo::impl_qhgl {
@@ -78,6 +79,24 @@ void CViewFrameHandOver::CRegistrationView::RunBeginRegisterLightTask(CTask* tas
         view->RunBeginRegisterLightTask(task != nullptr ? task->m_context : nullptr, engine, targetViewMask,
                                         lightLists, count);
     }
+}
+
+void CViewFrameHandOver::CRegistrationView::RunEndRegisterLightTask(CTask* task, CEngine*) {
+    CViewObject* view = m_view.load(std::memory_order_acquire);
+    if (view == nullptr || view->GetCurrentContext() == nullptr) {
+        return;
+    }
+    CViewRegistrationServices services(view, task != nullptr ? task->m_context : nullptr);
+    RunEndRegisterLightAndBeginRegisterPrimitiveTask(MakeViewRegistrationTask(*view), services);
+}
+
+void CViewFrameHandOver::CRegistrationView::RunEndRegisterPrimitiveTask(CTask* task, CEngine*) {
+    CViewObject* view = m_view.load(std::memory_order_acquire);
+    if (view == nullptr || view->GetCurrentContext() == nullptr) {
+        return;
+    }
+    CViewRegistrationServices services(view, task != nullptr ? task->m_context : nullptr);
+    wexo::impl_qhgl::RunEndRegisterPrimitiveTask(MakeViewRegistrationTask(*view), services);
 }
 
 } // namespace wexo::impl_qhgl

@@ -54,9 +54,10 @@ private:
         void RunBeginRegisterLightTask(CTask* task, CEngine* engine, std::uint32_t reserved,
                                        std::uint32_t targetViewMask, CObject* const* lightLists,
                                        std::uint32_t count) override;
-        // The closing of the light tables and of the draw lists is not in this build: nothing to do.
-        void RunEndRegisterLightTask(CTask*, CEngine*) override {}
-        void RunEndRegisterPrimitiveTask(CTask*, CEngine*) override {}
+        // Close the light registration of the View's open frame (its views' light tables), then its
+        // primitive registration (their draw lists), with the values the View carries.
+        void RunEndRegisterLightTask(CTask* task, CEngine* engine) override;
+        void RunEndRegisterPrimitiveTask(CTask* task, CEngine* engine) override;
         std::atomic<CViewObject*> m_view{nullptr};
     };
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "engine/gfx/view/light_volume_registration.h"
+#include "engine/gfx/view/view_frame.h"
 #include "engine/gfx/view/view_param.h"
 #include "engine/gfx/view/view_test_support.h"
 
@@ -83,6 +85,47 @@ TEST(ViewFrameHandOver, TheViewsFrameTravelsFromTheTaskNodesToTheRenderStep) {
     // Without an open frame the View has nothing to take.
     f.handOver.TakeViewRenderPacket(nullptr, &f.k.engine, f.view);
     EXPECT_EQ(f.view->GetStrongCount(), 1u);
+}
+
+// The end-of-registration steps close what the frame's registration filled: the light table ordered by key
+// (parallel lights first) and the draw items' open counter turned into a count no larger than the capacity.
+TEST(ViewFrameHandOver, TheEndOfRegistrationClosesTheViewsLightTablesAndDrawItems) {
+    S_HandOverFixture f;
+    ASSERT_NE(f.view, nullptr);
+    IRegistrationView* registration = f.handOver.FindView(&f.k.engine, f.view);
+    ASSERT_NE(registration, nullptr);
+    // Without an open frame both steps find nothing to close.
+    registration->RunEndRegisterLightTask(nullptr, &f.k.engine);
+    registration->RunEndRegisterPrimitiveTask(nullptr, &f.k.engine);
+
+    registration->RunBeginRegisterLightTask(nullptr, &f.k.engine, 0, kAllViewsMask, nullptr, 0);
+    CRenderGraphContext* frame = f.V().GetCurrentContext();
+    ASSERT_NE(frame, nullptr);
+    CViewFrame* view = frame->m_views[0];
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->m_lightCapacity, 3u);
+    S_LIGHT_TABLE_ENTRY spot{3ull << 28, nullptr}, point{2ull << 28 | 4, nullptr},
+        point2{2ull << 28 | 1, nullptr};
+    for (S_LIGHT_TABLE_ENTRY* entry : {&spot, &point, &point2}) {
+        ASSERT_TRUE(view->AppendLight(entry));
+    }
+    registration->RunEndRegisterLightTask(nullptr, &f.k.engine);
+    EXPECT_EQ(view->GetLight(0), &point2);
+    EXPECT_EQ(view->GetLight(1), &point);
+    EXPECT_EQ(view->GetLight(2), &spot);
+
+    void* items[4] = {};
+    view->m_drawItems = items;
+    view->m_drawItemCapacity = 4;
+    view->m_drawItemCounter = ~6; // seven appends were tried while the list was open
+    registration->RunEndRegisterPrimitiveTask(nullptr, &f.k.engine);
+    EXPECT_EQ(view->m_drawItemCounter, 4);
+    registration->RunEndRegisterPrimitiveTask(nullptr, &f.k.engine);
+    EXPECT_EQ(view->m_drawItemCounter, 4) << "a closed list stays closed";
+    view->m_drawItems = nullptr;
+    view->m_drawItemCapacity = 0;
+    view->m_drawItemCounter = 0;
+    f.handOver.TakeViewRenderPacket(nullptr, &f.k.engine, f.view);
 }
 
 } // namespace
