@@ -122,6 +122,21 @@ struct S_NODE_PASS_WORK {
     std::uint32_t objectCount;
 };
 
+// One run of "DeferredIndirectPass" as its node planned it: the pass procedure for the renderer mode, whether
+// the light propagation volume can run and asks for a new injection, and (mode 1) the light groups the pass
+// covers; the node's values and objects as its parameters gave them.
+struct S_DEFERRED_INDIRECT_WORK {
+    const S_NODE_PASS_WORK* node;
+    std::uint32_t rendererMode;
+    std::uint8_t pass;            // E_INDIRECT_PASS: 0 mode one, 1 volume, 2 plain
+    bool volumeAvailable;         // NS and both volume shaders exist
+    bool volumeNeedsUpdate;       // the volume update asks for a new injection
+    std::uint32_t lightGroups;    // mode 1: the groups of the pass (never 0); otherwise the view's groups
+    std::uint32_t additionalMask; // "AdditionalLightGroupMask"
+    CObject* shader;              // the pass shader (null in mode 1 when the node names none)
+    CObject* depth;               // D1
+};
+
 // One G-buffer edit of a view: the passes "GBufferEdit" chose, its targets at the view's scale, its shaders
 // and objects, handed to the view passes' decal, snow and screen-map passes.
 struct S_GBUFFER_EDIT_WORK {
@@ -216,6 +231,9 @@ public:
 
     // Low two bits the render mode; bit 29 reversed depth.
     std::uint32_t ModeWord = 0;
+    // The renderer's switch word: bit 31 turns the deferred indirect pass off, bit 13 asks its light
+    // propagation volume for a new injection in mode 1.
+    std::uint32_t SwitchWord = 0;
     // The render size the frame is drawn at.
     std::uint32_t RenderWidth = 0;
     std::uint32_t RenderHeight = 0;
@@ -318,6 +336,9 @@ public:
     // shadow-only variant of renderer mode 1. Not in this build: the base draws nothing and answers false.
     virtual bool RunLightPassLights(const S_LIGHT_PASS_WORK& /*work*/) { return false; }
     virtual bool RunLightPassShadowOnly(const S_LIGHT_PASS_WORK& /*work*/) { return false; }
+    // The view passes' deferred indirect lighting of the planned pass. Not in this build: the base draws
+    // nothing and answers false.
+    virtual bool RunDeferredIndirectPass(const S_DEFERRED_INDIRECT_WORK& /*work*/) { return false; }
     // The shader system's exposure texture, or null.
     virtual const qhgl::S_TEXTURE* GetExposureTexture() { return nullptr; }
     // The shader clock the passes set to the frame time while they draw, and its dirty bits.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/gfx/rendergraph/nodes/deferred_indirect_plan.h"
 #include "engine/gfx/rendergraph/render_graph_renderer.h"
 
 namespace wexo::impl_qhgl {
@@ -493,7 +494,74 @@ bool CPassNode::Execute(CEngine* engine, std::uint32_t, CRenderGraphFrameContext
     }
     const S_NODE_PASS_WORK work{
         RenderNodeHash(m_kind->kind), context, engine, slot, Values(), Offsets(), Objects(), m_objectCount};
+    if (m_kind->kind == E_RENDER_NODE_DEFERREDINDIRECTPASS) {
+        return ExecuteDeferredIndirect(renderer, work);
+    }
     return renderer->RunNodePass(work);
+}
+
+const std::uint8_t* CPassNode::FindValue(const char* name) {
+    for (std::uint32_t i = 0; i < m_kind->propertyCount; ++i) {
+        if (std::strcmp(m_kind->properties[i].name, name) == 0) {
+            return Values() + Offsets()[i];
+        }
+    }
+    return nullptr;
+}
+
+CObject* CPassNode::FindObject(const char* name, std::uint32_t element) {
+    std::uint32_t object = 0;
+    for (std::uint32_t i = 0; i < m_kind->propertyCount; ++i) {
+        const S_PASS_PROPERTY& property = m_kind->properties[i];
+        if (!IsObjectRole(property.role)) {
+            continue;
+        }
+        const std::uint32_t count = GetPropertyCount(property.typeCode);
+        if (std::strcmp(property.name, name) == 0) {
+            return element < count && object + element < m_objectCount ? Objects()[object + element]
+                                                                       : nullptr;
+        }
+        object += count;
+    }
+    return nullptr;
+}
+
+bool CPassNode::ExecuteDeferredIndirect(CRenderGraphRenderer* renderer, const S_NODE_PASS_WORK& work) {
+    if ((renderer->SwitchWord & (1u << 31)) != 0) {
+        return false;
+    }
+    const IRenderGraphView* view = work.context->GetView(work.viewSlot);
+    S_DEFERRED_INDIRECT_WORK indirect{};
+    indirect.node = &work;
+    indirect.rendererMode = renderer->ModeWord & 3u;
+    indirect.shader = FindObject("DeferredIndirectPassShaderObjectHash");
+    indirect.depth = FindObject("GBufferD1TextureObjectNameHash");
+    const bool modeOne = indirect.rendererMode == 1;
+    // Outside mode 1 the pass cannot shade without its shader and the depth it reconstructs positions from.
+    if (view == nullptr || (!modeOne && (indirect.shader == nullptr || indirect.depth == nullptr))) {
+        return false;
+    }
+    const std::uint8_t* additional = FindValue("AdditionalLightGroupMask");
+    indirect.additionalMask = additional != nullptr ? *additional : 0u;
+    indirect.volumeAvailable = FindObject("GBufferNSTextureObjectNameHash") != nullptr &&
+                               FindObject("LPVInjectionShaderObjectNameHash") != nullptr &&
+                               FindObject("LPVPropagationShaderObjectNameHash") != nullptr;
+    // The view's shadow-view list is not reachable from the render graph: only the switch word asks.
+    indirect.volumeNeedsUpdate =
+        IndirectVolumeNeedsUpdate(indirect.rendererMode, renderer->SwitchWord, false);
+    indirect.pass =
+        static_cast<std::uint8_t>(SelectIndirectPass(indirect.rendererMode, indirect.volumeAvailable));
+    const std::uint32_t viewGroups = view->GetLightMask() & ~(3u << 29);
+    if (modeOne) {
+        // The ocean's light groups are not reachable from the render graph: none.
+        indirect.lightGroups = ModeOneLightGroups(indirect.additionalMask, view->GetLightMask(), 0);
+        if (indirect.lightGroups == 0) {
+            return false;
+        }
+    } else {
+        indirect.lightGroups = viewGroups;
+    }
+    return renderer->RunDeferredIndirectPass(indirect);
 }
 
 void CPassNode::ReleaseNodeReferences(CEngine* engine) {

@@ -10,6 +10,9 @@
 
 namespace wexo::impl_qhgl {
 
+class CRenderGraphRenderer;
+struct S_NODE_PASS_WORK;
+
 // How a node kind uses one of its parameters.
 enum E_PASS_PROPERTY_ROLE : std::uint8_t {
     E_PASS_VALUE,           // a plain value, kept
@@ -45,6 +48,11 @@ public:
     bool Execute(CEngine* engine, std::uint32_t frameNumber, CRenderGraphFrameContext* context) override;
     void ReleaseNodeReferences(CEngine* engine) override;
 
+    // The value bytes of property `name`, or null when the kind has no such property.
+    const std::uint8_t* FindValue(const char* name);
+    // Element `element` of the objects property `name` names, or null.
+    CObject* FindObject(const char* name, std::uint32_t element = 0);
+
     // Trailing storage: the object pointers (8-byte aligned behind the node), the property offsets, then the
     // value bytes.
     CObject** Objects() { return reinterpret_cast<CObject**>(this + 1); }
@@ -59,6 +67,9 @@ public:
     }
 
 private:
+    // "DeferredIndirectPass": its planned pass handed to the renderer.
+    bool ExecuteDeferredIndirect(CRenderGraphRenderer* renderer, const S_NODE_PASS_WORK& work);
+
     const S_PASS_NODE_KIND* m_kind;
     std::uint32_t m_valueBytes;
     std::uint32_t m_objectCount;
