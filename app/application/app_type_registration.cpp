@@ -31,6 +31,7 @@
 #include "engine/gfx/shader_state/g1s_file_resource.h"
 #include "engine/gfx/shader_state/shader_kind_registry.h"
 #include "engine/gfx/shader_state/shader_object_kind_registry.h"
+#include "engine/gfx/shaders/shader_set_classes.h"
 #include "engine/gfx/view/view_kinds.h"
 #include "engine/input/standard_manager.h"
 #include "engine/physics/collision_kinds/collision_kind_type_info.h"
@@ -135,6 +136,7 @@ ResultWord RegisterShaderObjectKindsFrom2D(CEngine* engine) {
 
 // The standard-material shader kinds close the pass.
 ResultWord RegisterStandardMaterialShaderKinds(CEngine* engine) {
+    qhgl::RegisterShaderSetClasses(); // the model shader sets' classes live in the same library
     std::size_t count = 0;
     const S_TYPE_REGISTRATION_STEP* steps = wexo::impl_qhgl::GetShaderKindRegistrationSteps(&count);
     return RunLibrarySteps(engine, steps, 0, count, nullptr);

@@ -80,6 +80,56 @@ struct alignas(16) S_SHADER_PARAMETER {
     // Inline: the value from the start. Otherwise: pointer to the first element, u32 byte size, u32 0 (or,
     // for buffered data, the negative distance from the buffer back to its header).
     alignas(16) u8 value[32];
+
+    // The per-stage fields by their stage names (vs, ps, hs, ds, gs, cs), for readers of one stage.
+    u32& vsLocation() { return location[E_PARAMETER_STAGE_VERTEX]; }
+    u32 vsLocation() const { return location[E_PARAMETER_STAGE_VERTEX]; }
+    u32& psLocation() { return location[E_PARAMETER_STAGE_PIXEL]; }
+    u32 psLocation() const { return location[E_PARAMETER_STAGE_PIXEL]; }
+    u32& hsLocation() { return location[E_PARAMETER_STAGE_HULL]; }
+    u32 hsLocation() const { return location[E_PARAMETER_STAGE_HULL]; }
+    u32& dsLocation() { return location[E_PARAMETER_STAGE_DOMAIN]; }
+    u32 dsLocation() const { return location[E_PARAMETER_STAGE_DOMAIN]; }
+    u32& gsLocation() { return location[E_PARAMETER_STAGE_GEOMETRY]; }
+    u32 gsLocation() const { return location[E_PARAMETER_STAGE_GEOMETRY]; }
+    u32& csLocation() { return location[E_PARAMETER_STAGE_COMPUTE]; }
+    u32 csLocation() const { return location[E_PARAMETER_STAGE_COMPUTE]; }
+    u32& vsRegister() { return registerLocation[E_PARAMETER_STAGE_VERTEX]; }
+    u32 vsRegister() const { return registerLocation[E_PARAMETER_STAGE_VERTEX]; }
+    u32& psRegister() { return registerLocation[E_PARAMETER_STAGE_PIXEL]; }
+    u32 psRegister() const { return registerLocation[E_PARAMETER_STAGE_PIXEL]; }
+    u32& hsRegister() { return registerLocation[E_PARAMETER_STAGE_HULL]; }
+    u32 hsRegister() const { return registerLocation[E_PARAMETER_STAGE_HULL]; }
+    u32& dsRegister() { return registerLocation[E_PARAMETER_STAGE_DOMAIN]; }
+    u32 dsRegister() const { return registerLocation[E_PARAMETER_STAGE_DOMAIN]; }
+    u32& gsRegister() { return registerLocation[E_PARAMETER_STAGE_GEOMETRY]; }
+    u32 gsRegister() const { return registerLocation[E_PARAMETER_STAGE_GEOMETRY]; }
+    u32& csRegister() { return registerLocation[E_PARAMETER_STAGE_COMPUTE]; }
+    u32 csRegister() const { return registerLocation[E_PARAMETER_STAGE_COMPUTE]; }
+    u16& vsBoundCount() { return boundCount[E_PARAMETER_STAGE_VERTEX]; }
+    u16 vsBoundCount() const { return boundCount[E_PARAMETER_STAGE_VERTEX]; }
+    u16& psBoundCount() { return boundCount[E_PARAMETER_STAGE_PIXEL]; }
+    u16 psBoundCount() const { return boundCount[E_PARAMETER_STAGE_PIXEL]; }
+    u16& hsBoundCount() { return boundCount[E_PARAMETER_STAGE_HULL]; }
+    u16 hsBoundCount() const { return boundCount[E_PARAMETER_STAGE_HULL]; }
+    u16& dsBoundCount() { return boundCount[E_PARAMETER_STAGE_DOMAIN]; }
+    u16 dsBoundCount() const { return boundCount[E_PARAMETER_STAGE_DOMAIN]; }
+    u16& gsBoundCount() { return boundCount[E_PARAMETER_STAGE_GEOMETRY]; }
+    u16 gsBoundCount() const { return boundCount[E_PARAMETER_STAGE_GEOMETRY]; }
+    u16& csBoundCount() { return boundCount[E_PARAMETER_STAGE_COMPUTE]; }
+    u16 csBoundCount() const { return boundCount[E_PARAMETER_STAGE_COMPUTE]; }
+    s16& vsIndex() { return stageIndex[E_PARAMETER_STAGE_VERTEX]; }
+    s16 vsIndex() const { return stageIndex[E_PARAMETER_STAGE_VERTEX]; }
+    s16& psIndex() { return stageIndex[E_PARAMETER_STAGE_PIXEL]; }
+    s16 psIndex() const { return stageIndex[E_PARAMETER_STAGE_PIXEL]; }
+    s16& hsIndex() { return stageIndex[E_PARAMETER_STAGE_HULL]; }
+    s16 hsIndex() const { return stageIndex[E_PARAMETER_STAGE_HULL]; }
+    s16& dsIndex() { return stageIndex[E_PARAMETER_STAGE_DOMAIN]; }
+    s16 dsIndex() const { return stageIndex[E_PARAMETER_STAGE_DOMAIN]; }
+    s16& gsIndex() { return stageIndex[E_PARAMETER_STAGE_GEOMETRY]; }
+    s16 gsIndex() const { return stageIndex[E_PARAMETER_STAGE_GEOMETRY]; }
+    s16& csIndex() { return stageIndex[E_PARAMETER_STAGE_COMPUTE]; }
+    s16 csIndex() const { return stageIndex[E_PARAMETER_STAGE_COMPUTE]; }
 };
 
 // The location table of one stage program: one entry per parameter of the stage, for every block bound
@@ -351,6 +401,19 @@ public:
 
     u64 m_dirtyMask = 0;
     u64 m_boundMask = 0;
+    // The per-stage table identities and parameter counts by their stage names.
+    u64 vsTable() const { return m_tableIdentity[E_PARAMETER_STAGE_VERTEX]; }
+    u64 psTable() const { return m_tableIdentity[E_PARAMETER_STAGE_PIXEL]; }
+    u64 hsTable() const { return m_tableIdentity[E_PARAMETER_STAGE_HULL]; }
+    u64 dsTable() const { return m_tableIdentity[E_PARAMETER_STAGE_DOMAIN]; }
+    u64 gsTable() const { return m_tableIdentity[E_PARAMETER_STAGE_GEOMETRY]; }
+    u64 csTable() const { return m_tableIdentity[E_PARAMETER_STAGE_COMPUTE]; }
+    s32 vsCount() const { return m_stageCount[E_PARAMETER_STAGE_VERTEX]; }
+    s32 psCount() const { return m_stageCount[E_PARAMETER_STAGE_PIXEL]; }
+    s32 hsCount() const { return m_stageCount[E_PARAMETER_STAGE_HULL]; }
+    s32 dsCount() const { return m_stageCount[E_PARAMETER_STAGE_DOMAIN]; }
+    s32 gsCount() const { return m_stageCount[E_PARAMETER_STAGE_GEOMETRY]; }
+    s32 csCount() const { return m_stageCount[E_PARAMETER_STAGE_COMPUTE]; }
     u64 m_tableIdentity[E_PARAMETER_STAGE_COUNT] = {};
     const S_SHADER_PARAMETER_TABLE* m_paramTable = nullptr;
     IMemoryAllocator* m_owner = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/gfx/shader/shader_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -19,30 +20,6 @@
 
 namespace qhgl {
 
-// The classes a container names. Those not built yet answer null, which fails their entries (and so the
-// whole container); building a class means deleting its specialisation below.
-class CAmplitudePulseShader;
-class CCalmWater2Shader;
-class CCalmWaterShader;
-class CConstantColorShader;
-class CFurShader;
-class CFurUtilShader;
-class CGaussianBlur2Shader;
-class CGaussianBlurShader;
-class CHairShader;
-class CMotionBlur2Shader;
-class CMotionBlurShader;
-class CNDFShader;
-class CNDFVariantShader;
-class CRefractionShaderA;
-class CRefractionShaderB;
-class CRefractionShaderC;
-class CRefractionShaderD;
-class CStreamWaterShader;
-class CTwinkleEyeShader;
-class CTwinkleEyeTranslucenceShader;
-class CVelocityShader;
-
 namespace {
 
 template <class T> struct CShaderSetClass {
@@ -57,36 +34,12 @@ template <class T> struct CShaderSetClass {
     }
 };
 
-struct CShaderSetClassNotBuilt {
-    static CShader* Create(const S_SHADER_SET_CREATION& c) {
-        if (c.binary != nullptr) {
-            c.binary->Release();
-        }
-        return nullptr;
-    }
+// The rows whose classes live in libraries above this one (water, fur, hair, velocity, refraction, blur and
+// small material classes) create through the creator that library registers; a row nobody registered fails
+// its entry, and so the whole container.
+struct CShaderSetRegistered {
+    static CShader* Create(const S_SHADER_SET_CREATION& c);
 };
-
-template <> struct CShaderSetClass<CAmplitudePulseShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CCalmWater2Shader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CCalmWaterShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CConstantColorShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CFurShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CFurUtilShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CGaussianBlur2Shader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CGaussianBlurShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CHairShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CMotionBlur2Shader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CMotionBlurShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CNDFShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CNDFVariantShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CRefractionShaderA> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CRefractionShaderB> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CRefractionShaderC> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CRefractionShaderD> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CStreamWaterShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CTwinkleEyeShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CTwinkleEyeTranslucenceShader> : CShaderSetClassNotBuilt {};
-template <> struct CShaderSetClass<CVelocityShader> : CShaderSetClassNotBuilt {};
 
 constexpr E_SHADER_SET_BLOCK_GROUP kWind = E_SHADER_SET_BLOCKS_WIND;
 constexpr E_SHADER_SET_BLOCK_GROUP kWater = E_SHADER_SET_BLOCKS_WATER;
@@ -97,39 +50,69 @@ constexpr S_SHADER_SET_CLASS Row(u32 hash, E_SHADER_SET_BLOCK_GROUP blocks, bool
     return S_SHADER_SET_CLASS{hash, blocks, shadow, &CShaderSetClass<T>::Create};
 }
 
+constexpr S_SHADER_SET_CLASS Registered(u32 hash, E_SHADER_SET_BLOCK_GROUP blocks) {
+    return S_SHADER_SET_CLASS{hash, blocks, false, &CShaderSetRegistered::Create};
+}
+
 const S_SHADER_SET_CLASS kClasses[] = {
     Row<CStandardShaderVariant>(0x12b6d, kOther, true), // "SM"
     Row<CStandardShader>(0x202ef0, kOther),             // "STD"
     Row<CStandardShader>(0x241cdc, kOther),
     Row<CStandardShader>(0x3e5af03, kOther),
-    Row<CTwinkleEyeShader>(0x20b454, kOther), // "EYE"
-    Row<CNDFShader>(0x20dafe, kOther),        // "NDF"
-    Row<CGaussianBlur2Shader>(0x2498dd, kOther),
-    Row<CConstantColorShader>(0x26e7fb, kOther),
+    Registered(0x20b454, kOther), // CTwinkleEyeShader, "EYE"
+    Registered(0x20dafe, kOther), // CNDFShader, "NDF"
+    Registered(0x2498dd, kOther), // CGaussianBlur2Shader
+    Registered(0x26e7fb, kOther), // CConstantColorShader
     Row<CWindShader>(0x3f905ea, kWind),
     Row<CWindShader>(0x846e81c0, kWind),
     Row<CWindShader>(0x9252a331, kWind),
     Row<CWindShadowShader>(0x22d501d9, kWind, true),
     Row<CWindShadowShader>(0x4836bbd7, kWind, true),
     Row<CWindShadowShader>(0xe9cf418b, kWind, true),
-    Row<CMotionBlur2Shader>(0x3fa9294, kOther),
-    Row<CMotionBlurShader>(0x46b4e9c, kOther),
-    Row<CRefractionShaderB>(0x46b583e, kOther),
-    Row<CNDFVariantShader>(0x46c044c, kOther),
-    Row<CGaussianBlurShader>(0x46fc22b, kOther),
-    Row<CRefractionShaderD>(0x4a3b642, kOther),
-    Row<CHairShader>(0x4a5b36a, kOther),
-    Row<CAmplitudePulseShader>(0x4b554f4, kOther),
-    Row<CTwinkleEyeTranslucenceShader>(0x4c06aa8, kOther),
-    Row<CCalmWaterShader>(0x6c3bef17, kWater),
-    Row<CStreamWaterShader>(0x6c3bf117, kWater),
-    Row<CCalmWater2Shader>(0xb636b2a5, kWater),
-    Row<CRefractionShaderC>(0x8fd311f1, kOther),
-    Row<CRefractionShaderA>(0x9058bb2c, kOther),
-    Row<CFurShader>(0x90bc1fa6, kOther),
-    Row<CVelocityShader>(0x90bebe59, kOther),
-    Row<CFurUtilShader>(0x942b7044, kOther),
+    Registered(0x3fa9294, kOther),  // CMotionBlur2Shader
+    Registered(0x46b4e9c, kOther),  // CMotionBlurShader
+    Registered(0x46b583e, kOther),  // CRefractionShaderB
+    Registered(0x46c044c, kOther),  // CNDFVariantShader
+    Registered(0x46fc22b, kOther),  // CGaussianBlurShader
+    Registered(0x4a3b642, kOther),  // CRefractionShaderD
+    Registered(0x4a5b36a, kOther),  // CHairShader
+    Registered(0x4b554f4, kOther),  // CAmplitudePulseShader
+    Registered(0x4c06aa8, kOther),  // CTwinkleEyeTranslucenceShader
+    Registered(0x6c3bef17, kWater), // CCalmWaterShader
+    Registered(0x6c3bf117, kWater), // CStreamWaterShader
+    Registered(0xb636b2a5, kWater), // CCalmWater2Shader
+    Registered(0x8fd311f1, kOther), // CRefractionShaderC
+    Registered(0x9058bb2c, kOther), // CRefractionShaderA
+    Registered(0x90bc1fa6, kOther), // CFurShader
+    Registered(0x90bebe59, kOther), // CVelocityShader
+    Registered(0x942b7044, kOther), // CFurUtilShader
 };
+
+constexpr u32 kClassCount = u32(sizeof(kClasses) / sizeof(kClasses[0]));
+// The registered creators by row. Registration is expected before the first container is read; the
+// pointers are atomic so that a late one is still read whole.
+std::atomic<ShaderSetCreator> g_registered[kClassCount] = {};
+
+s32 RegisteredRow(u32 nameHash) {
+    for (u32 i = 0; i < kClassCount; ++i) {
+        if (kClasses[i].nameHash == nameHash && kClasses[i].create == &CShaderSetRegistered::Create) {
+            return s32(i);
+        }
+    }
+    return -1;
+}
+
+CShader* CShaderSetRegistered::Create(const S_SHADER_SET_CREATION& c) {
+    const s32 row = RegisteredRow(c.nameHash);
+    const ShaderSetCreator create = row >= 0 ? g_registered[row].load(std::memory_order_acquire) : nullptr;
+    if (create != nullptr) {
+        return create(c);
+    }
+    if (c.binary != nullptr) {
+        c.binary->Release();
+    }
+    return nullptr;
+}
 
 constexpr u32 kMaxExtraBlocks = 8;
 constexpr u32 kEntryNameBytes = 16;
@@ -338,8 +321,17 @@ void ClassifyExtraParameterBlocks(u8* groups, u32 count, CShaderParameterBlock* 
     }
 }
 
+bool RegisterShaderSetClass(u32 nameHash, ShaderSetCreator create) {
+    const s32 row = RegisteredRow(nameHash);
+    if (row < 0) {
+        return false;
+    }
+    g_registered[row].store(create, std::memory_order_release);
+    return true;
+}
+
 const S_SHADER_SET_CLASS* GetShaderSetClasses(u32* count) {
-    *count = u32(sizeof(kClasses) / sizeof(kClasses[0]));
+    *count = kClassCount;
     return kClasses;
 }
 
@@ -404,7 +396,7 @@ bool LoadShaderSetEntry(CShaderSet* set, IInputStream* stream, CGraphicsDevice* 
     }
 
     S_SHADER_SET_CREATION creation{
-        device, nullptr, nullptr, shadowMap, listCount[row->blocks], lists[row->blocks], allocator};
+        device, nullptr, nullptr, shadowMap, listCount[row->blocks], lists[row->blocks], allocator, hash};
     if (row->withShadowMap) {
         creation.stream = stream;
     } else {

@@ -85,7 +85,9 @@ struct S_SHADER_SET_CREATION {
     u32 extraCount;
     CShaderParameterBlock* const* extraBlocks;
     IMemoryAllocator* allocator;
+    u32 nameHash; // of the entry's class selector
 };
+using ShaderSetCreator = CShader* (*)(const S_SHADER_SET_CREATION& creation);
 
 // One row of the class selection table.
 struct S_SHADER_SET_CLASS {
@@ -96,6 +98,10 @@ struct S_SHADER_SET_CLASS {
 };
 // The built-in selection table.
 const S_SHADER_SET_CLASS* GetShaderSetClasses(u32* count);
+// Installs the creator of a built-in row whose class lives in a library above this one (the special shader
+// classes register theirs at start-up; null removes it). False when no such row has the hash. A row without
+// a creator fails its entry as a shader not created.
+bool RegisterShaderSetClass(u32 nameHash, ShaderSetCreator create);
 
 // Why LoadShaderSet refused a container (logged once per refusal).
 enum class E_SHADER_SET_LOAD : u8 {

@@ -239,6 +239,31 @@ TEST_F(ShaderSetTest, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(m_allocator.LiveBlocks(), 3);
 }
 
+TEST_F(ShaderSetTest, RowsOfClassesAboveCreateThroughTheRegisteredCreator) {
+    test::S_SHADER_SET_DESC desc;
+    desc.entries = {Entry(0, "NDF-skin")};
+    const std::vector<u8> file = test::WriteShaderSet(desc);
+    E_SHADER_SET_LOAD reason = E_SHADER_SET_LOAD::Ok;
+    // Nobody registered the class: the entry fails and its binary is not kept.
+    EXPECT_EQ(Load(file, &reason, true), nullptr);
+    EXPECT_EQ(reason, E_SHADER_SET_LOAD::ShaderFailed);
+    EXPECT_EQ(m_allocator.LiveBlocks(), 3);
+
+    EXPECT_FALSE(RegisterShaderSetClass(0x202ef0, &CreatePlain)) << "the standard row is this library's own";
+    EXPECT_FALSE(RegisterShaderSetClass(HashShaderSetName("XYZ", 33), &CreatePlain));
+    ASSERT_TRUE(RegisterShaderSetClass(0x20dafe, &CreatePlain));
+    CShaderSet* set = Load(file, &reason, true);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(reason, E_SHADER_SET_LOAD::Ok);
+    EXPECT_NE(set->GetShader(0), nullptr);
+    EXPECT_EQ(set->GetNameHash(0), 0x20dafeu);
+    set->Release();
+
+    ASSERT_TRUE(RegisterShaderSetClass(0x20dafe, nullptr));
+    EXPECT_EQ(Load(file, &reason, true), nullptr);
+    EXPECT_EQ(reason, E_SHADER_SET_LOAD::ShaderFailed);
+}
+
 TEST_F(ShaderSetTest, SlotListenerIsToldOnceAndReplacedShadersAreReleased) {
     CShaderSet* set = CreateShaderSet(m_device, &m_allocator);
     ASSERT_NE(set, nullptr);

@@ -11,6 +11,7 @@
 #include "engine/gfx/shaders/hair_strand_shaders.h"
 #include "engine/gfx/shaders/landscape_shaders.h"
 #include "engine/gfx/shaders/physically_based_shader.h"
+#include "engine/gfx/shaders/shader_set_classes.h"
 #include "engine/gfx/shaders/shell_shaders.h"
 #include "engine/gfx/shaders/small_material_shaders.h"
 
@@ -19,12 +20,10 @@
 // below and including its header here.
 namespace qhgl {
 class CAnisotropicStandardShader;
-class CConstantColorShader;
 class CCurvatureSkinShader;
 class CESMShader;
 class CGenerateFilteredMipMapShader;
 class CGrassVertexDisplacementShader;
-class CNDFShader;
 class CNoiseShader;
 class COutlineShader;
 class CPhysicallyBased2FurShader;
@@ -46,8 +45,6 @@ class CTree2ShadowmapShader;
 class CTree2WindShader;
 class CTreeShader;
 class CTreeShadowmapShader;
-class CTwinkleEyeShader;
-class CTwinkleEyeTranslucenceShader;
 class CWriteDepthShader;
 } // namespace qhgl
 namespace wexo::impl_qhgl {
@@ -61,12 +58,10 @@ using qhgl::CRadialBlurPaneShader;
 namespace wexo::impl_qhgl {
 
 template <> struct CShaderKindClass<qhgl::CAnisotropicStandardShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CConstantColorShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CCurvatureSkinShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CESMShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGenerateFilteredMipMapShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CGrassVertexDisplacementShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CNDFShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CNoiseShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::COutlineShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CPhysicallyBased2FurShader> : CShaderClassNotBuilt {};
@@ -89,8 +84,6 @@ template <> struct CShaderKindClass<qhgl::CTree2ShadowmapShader> : CShaderClassN
 template <> struct CShaderKindClass<qhgl::CTree2WindShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTreeShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CTreeShadowmapShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CTwinkleEyeShader> : CShaderClassNotBuilt {};
-template <> struct CShaderKindClass<qhgl::CTwinkleEyeTranslucenceShader> : CShaderClassNotBuilt {};
 template <> struct CShaderKindClass<qhgl::CWriteDepthShader> : CShaderClassNotBuilt {};
 
 // The kinds with a hook of their own.
@@ -436,6 +429,8 @@ const S_TYPE_REGISTRATION_STEP* GetShaderKindRegistrationSteps(std::size_t* coun
 }
 
 bool Register3DShaderRenderStateTypes(CEngine* engine) {
+    // Model shader sets name the same classes by entry name; they create through the same library.
+    qhgl::RegisterShaderSetClasses();
     return RunTypeRegistrationSteps(engine, kShaderKinds);
 }
 

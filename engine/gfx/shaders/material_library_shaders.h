@@ -58,4 +58,8 @@ public:
     bool AcceptsVariation(const void* candidate, const void* requested) override;
 };
 
+// The names the shader-set rows give the two forms.
+using CMotionBlurShader = CMaterialLibraryShader;
+using CMotionBlur2Shader = CMaterialLibrarySwitchShader;
+
 } // namespace qhgl

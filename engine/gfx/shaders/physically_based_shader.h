@@ -59,8 +59,8 @@ public:
     virtual void SetFeatureTexture(s32 kind, const S_TEXTURE* record, CResource* owner);
     // The single map (kind 26); its weight is 1 while a record is set.
     void SetSingleMap(const S_TEXTURE* record, CResource* owner);
-    // Map `index` of the set (0 to 7). Returns whether the weight changed.
-    bool SetMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
+    // Material texture slot `index` (map 0 to 7 of the set). Returns whether the weight changed.
+    bool SetMaterialTextureSlot(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
     // "Count" and "Branch" of the binary's "MultiAmbientSpecularMap" record; a missing key keeps its value.
     // A count above the eight maps the layer holds is taken as 8.
     void ReadMapSetSettings();

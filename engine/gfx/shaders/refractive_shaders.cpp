@@ -16,13 +16,10 @@ namespace {
 constexpr u8 V = kParameterStageVertex, P = kParameterStagePixel;
 constexpr u8 kF4 = E_SHADER_PARAMETER_FLOAT4;
 
-const S_SHADER_PARAMETER_DECL kRefractiveDecls[] = {{"vRfBaseColour", P, kF4, 0},
-                                                    {"vRfFresnel", P, kF4, 0},
-                                                    {"mRfTransform", V | P, E_SHADER_PARAMETER_MATRIX, 0},
-                                                    {"vRfParam3", P, kF4, 0},
-                                                    {"vRfInvIndex", P, kF4, 0},
-                                                    {"vRfIndex", 0, kF4, 0},
-                                                    {"vRfColourScale", P, kF4, 0}};
+const S_SHADER_PARAMETER_DECL kRefractiveDecls[] = {
+    {"cRefl", P, kF4, 0}, {"cF0", P, kF4, 0},     {"mW2E", V | P, E_SHADER_PARAMETER_MATRIX, 0},
+    {"cRefr", P, kF4, 0}, {"rRefIdx", P, kF4, 0}, {"cRefIdx", 0, kF4, 0},
+    {"cRl", P, kF4, 0}};
 const S_SHADER_PARAMETER_TABLE kRefractiveTable{nullptr, 0, CRefractiveShader::kParameterCount,
                                                 kRefractiveDecls};
 

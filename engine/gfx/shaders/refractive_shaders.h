@@ -80,4 +80,13 @@ protected:
     u32 ExtraDataSwitch() const override { return 6; }
 };
 
+// The names the shader-set rows give the refractive classes: the two bases, the class on the first, the two
+// on the material form, and a plain one without constants.
+using CRefractionShaderBaseA = CRefractiveShader;
+using CRefractionShaderBaseB = CRefractiveMaterialShader;
+class CRefractionShaderA : public CRefractionShaderBaseA {};
+class CRefractionShaderB : public CShader {};
+class CRefractionShaderC : public CRefractionShaderBaseB {};
+class CRefractionShaderD : public CRefractionShaderBaseB {};
+
 } // namespace qhgl

@@ -27,11 +27,11 @@ constexpr u32 kTriangleStrip = 4;
 constexpr u8 VP = kParameterStageVertex | kParameterStagePixel;
 
 const S_SHADER_PARAMETER_DECL kDecls[] = {
-    {"vBlurWidth", VP, E_SHADER_PARAMETER_FLOAT4, 0},
-    {"vSrcHalfTexel", VP, E_SHADER_PARAMETER_FLOAT2, 0},
-    {"vTapOffsets", VP, E_SHADER_PARAMETER_FLOAT4, CSeparableBlurShader::kOffsetCount / 2},
-    {"vTapWeights", VP, E_SHADER_PARAMETER_FLOAT4, CSeparableBlurShader::kWeightRows},
-    {"vDstHalfTexel", VP, E_SHADER_PARAMETER_FLOAT2, 0}};
+    {"gbDis", VP, E_SHADER_PARAMETER_FLOAT4, 0},
+    {"gbPix", VP, E_SHADER_PARAMETER_FLOAT2, 0},
+    {"gbOff", VP, E_SHADER_PARAMETER_FLOAT4, CSeparableBlurShader::kOffsetCount / 2},
+    {"gbW", VP, E_SHADER_PARAMETER_FLOAT4, CSeparableBlurShader::kWeightRows},
+    {"vLMOf", VP, E_SHADER_PARAMETER_FLOAT2, 0}};
 const S_SHADER_PARAMETER_TABLE kTable{nullptr, 0, 5, kDecls};
 
 // Position (x, y, z) and texture coordinate (u, v) of the four strip corners.

@@ -92,4 +92,8 @@ public:
     S_MATERIAL_SWITCH_OPTIONS m_options;
 };
 
+// The names the shader-set rows give the two forms.
+using CGaussianBlurShader = CSeparableBlurShader;
+using CGaussianBlur2Shader = CSeparableBlurMaterialShader;
+
 } // namespace qhgl

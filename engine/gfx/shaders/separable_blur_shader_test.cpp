@@ -17,9 +17,8 @@ namespace {
 using Shader = CSeparableBlurShader;
 
 test::S_S2G_SPEC BlurSpec() {
-    const auto ps = test::PackedBuffer(
-        "cbBlur", {"vBlurWidth", "vSrcHalfTexel", "vTapOffsets", "vTapWeights", "vDstHalfTexel"},
-        {16, 8, 64, 128, 8});
+    const auto ps =
+        test::PackedBuffer("cbBlur", {"gbDis", "gbPix", "gbOff", "gbW", "vLMOf"}, {16, 8, 64, 128, 8});
     test::S_S2G_SPEC spec;
     spec.name = "separable_blur";
     spec.passCount = 4;

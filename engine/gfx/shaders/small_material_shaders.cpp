@@ -20,21 +20,20 @@ constexpr u8 V = kParameterStageVertex, P = kParameterStagePixel, VP = V | P;
 constexpr u8 kF = E_SHADER_PARAMETER_FLOAT, kF2 = E_SHADER_PARAMETER_FLOAT2, kF3 = E_SHADER_PARAMETER_FLOAT3,
              kF4 = E_SHADER_PARAMETER_FLOAT4, kI = E_SHADER_PARAMETER_INT, kM = E_SHADER_PARAMETER_MATRIX;
 
-const S_SHADER_PARAMETER_DECL kColorTableDecls[] = {{"vColorTable", P, kF3, 4},
-                                                    {"nColorTableIndex", P, kI, 0}};
+const S_SHADER_PARAMETER_DECL kColorTableDecls[] = {{"Nsc", P, kF3, 4}, {"NDFNum", P, kI, 0}};
 const S_SHADER_PARAMETER_TABLE kColorTableTable{nullptr, 0, 2, kColorTableDecls};
-const S_SHADER_PARAMETER_DECL kPulseDecls[] = {{"vPulseColour", P, kF4, 0},
-                                               {"vPulse1", P, kF4, 0},
-                                               {"vPulse2", P, kF4, 0},
-                                               {"vPulseParam", 0, kF4, 0},
-                                               {"nPulseFrequency", 0, kI, 0}};
+const S_SHADER_PARAMETER_DECL kPulseDecls[] = {{"g_fAmplitude", P, kF4, 0},
+                                               {"alpha_offset", P, kF4, 0},
+                                               {"threshold", P, kF4, 0},
+                                               {"params", 0, kF4, 0},
+                                               {"pulse", 0, kI, 0}};
 const S_SHADER_PARAMETER_TABLE kPulseTable{nullptr, 0, 5, kPulseDecls};
 const S_SHADER_PARAMETER_DECL kEyeDecls[] = {
-    {"mEyeView", VP, kM, 0}, {"vEyeParam1", 0, kF4, 0}, {"vEyeParam2", P, kF4, 0}};
+    {"mTwinkleW2V", VP, kM, 0}, {"spMax", 0, kF4, 0}, {"prvSpMax", P, kF4, 0}};
 const S_SHADER_PARAMETER_TABLE kEyeTable{nullptr, 0, 3, kEyeDecls};
 const S_SHADER_PARAMETER_DECL kEyeExtDecls[] = {
-    {"fEyeParam3", P, kF, 0}, {"fEyeParam4", P, kF, 0}, {"vEyeParam5", P, kF2, 0}};
-const S_SHADER_PARAMETER_DECL kHairDecls[] = {{"vHairColour", P, kF4, 0}, {"vHairParam", P, kF2, 0}};
+    {"mTwinkleRGBScale", P, kF, 0}, {"mTwinkleAlphaScale", P, kF, 0}, {"mTwLtSdEfFade", P, kF2, 0}};
+const S_SHADER_PARAMETER_DECL kHairDecls[] = {{"clSp2", P, kF4, 0}, {"spShif", P, kF2, 0}};
 const S_SHADER_PARAMETER_TABLE kHairTable{nullptr, 0, 2, kHairDecls};
 
 S_VECTOR4 Read(const CShaderParameterBlock* block, s32 n) {

@@ -83,4 +83,14 @@ public:
     void SetSwitch(bool on);
 };
 
+// The names the shader kinds and the shader-set rows give these classes.
+using CNDFShader = CColorTableShader;
+using CNDFVariantShader = CColorTableSwitchShader;
+using CAmplitudePulseShader = CPulseShader;
+using CTwinkleEyeShader = CEyeShader;
+using CTwinkleEyeTranslucenceShader = CEyeExtShader;
+
+// The constant-colour kind: the base shader under its own class, without constants.
+class CConstantColorShader : public CShader {};
+
 } // namespace qhgl
