@@ -503,6 +503,14 @@ S_MATRIX* MatrixInverseTo(S_MATRIX* out, const S_MATRIX* m) {
     return out;
 }
 
+bool MatrixEquals(const S_MATRIX& a, const S_MATRIX& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (!(a.r[i].x == b.r[i].x && a.r[i].y == b.r[i].y && a.r[i].z == b.r[i].z && a.r[i].w == b.r[i].w))
+            return false;
+    }
+    return true;
+}
+
 bool InvertAffineMatrix(S_MATRIX* out, const S_MATRIX* m) {
     const float a = m->r[0].x, b = m->r[0].y, c = m->r[0].z;
     const float d = m->r[1].x, e = m->r[1].y, f = m->r[1].z;

@@ -49,6 +49,13 @@ bool MatrixInverseAffine(S_MATRIX* out, const S_MATRIX* m);
 
 // General inverse written to out (out may be m): the same result as MatrixInverse, no singular check.
 S_MATRIX* MatrixInverseTo(S_MATRIX* out, const S_MATRIX* m);
+// The same general inverse under the name the fog pre-pass callers give it.
+inline void InvertMatrixInto(S_MATRIX* out, const S_MATRIX* source) {
+    MatrixInverseTo(out, source);
+}
+
+// Exact element-wise equality of the sixteen floats (a NaN element never equals, -0 equals 0).
+bool MatrixEquals(const S_MATRIX& a, const S_MATRIX& b);
 
 // Cofactor inverse of the upper-left 3x3 only: rows 0-2 (w 0) and row 3 (0, 0, 0, 1), so the translation
 // is dropped. When the 3x3 determinant is exactly 0 nothing is written. Returns true when out was written.

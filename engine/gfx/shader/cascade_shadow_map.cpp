@@ -492,6 +492,7 @@ void CCascadeShadowMap::SetReceiverParameters(CShaderContext* context, const S_S
         else
             m_textureMatrices[i] = kConstantMatrix;
     }
+    context->SetShadowMatrices(m_textureMatrices, u32(std::max(count, 0)));
     const u32 variant = pass != nullptr ? pass->variant : 0;
     const s32 used = std::min(GetCascadeVariantCount(variant), count);
     global->SetVector4(31, &m_selection[0]);

@@ -330,6 +330,7 @@ void CCubeShadowMap::SetReceiverParameters(CShaderContext* context, const S_SHAD
         global->SetVector4(27, size);
         global->SetVector4(28, offsets);
     }
+    context->SetShadowMatrices(&m_projection, 1); // the distance matrix
     constexpr s32 kDistanceParameter = 34;
     global->BindExternalArray(kDistanceParameter, m_distanceParams, sizeof m_distanceParams);
     CShaderContext::MarkParameterRangeDirty(global, kDistanceParameter, 0, 2);

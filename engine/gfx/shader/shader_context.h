@@ -178,6 +178,9 @@ public:
     void SetBlendCount(s32 n);
     void UpdateShadowMapMode();
     void UpdateShadowDepthPlane();
+    // The receivers' shadow matrices (at most four, one per cascade): "mW2S" takes them as given, "mP2S" the
+    // same matrices applied to view-space positions (the inverse view matrix first).
+    void SetShadowMatrices(const S_MATRIX* matrices, u32 count);
     // Uploads every dirty and bound parameter of the blocks into the device's display list and clears their
     // dirty masks; the number of blocks that uploaded something.
     s32 UploadDirtyBlocks();

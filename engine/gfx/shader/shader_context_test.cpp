@@ -133,6 +133,35 @@ TEST_F(ShaderContextTest, LightsArePackedIntoFixedSectionsWithFillers) {
     m_context->SetViewEnvironment(nullptr);
 }
 
+TEST_F(ShaderContextTest, ShadowMatricesGoToTheWorldAndViewRelativeArrays) {
+    S_SHADER_VIEW_ENVIRONMENT environment{};
+    S_SHADER_CAMERA camera = m_context->m_builtinCamera;
+    // A view that moves the world by (-1, -2, -3): its inverse adds (1, 2, 3).
+    camera.view = S_MATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-1, -2, -3, 1}}};
+    environment.camera = &camera;
+    m_context->SetViewEnvironment(&environment);
+    CShaderParameterBlock* transform = m_context->GetBlock(E_CONTEXT_BLOCK_TRANSFORM);
+    transform->m_dirtyMask = 0;
+    const S_MATRIX scale[2] = {{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}},
+                               {{{3, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 1}}}};
+    m_context->SetShadowMatrices(scale, 2);
+    const auto* world =
+        static_cast<const S_MATRIX*>(CShaderParameterBlock::StoragePointer(transform->Record(kTransformW2S)));
+    const auto* relative =
+        static_cast<const S_MATRIX*>(CShaderParameterBlock::StoragePointer(transform->Record(kTransformP2S)));
+    ASSERT_TRUE(world != nullptr && relative != nullptr);
+    EXPECT_EQ(world[1].r[0].x, 3.0f);
+    // The view-space origin is the world point (1, 2, 3), which the second matrix scales by 3.
+    EXPECT_EQ(relative[0].r[3].x, 2.0f);
+    EXPECT_EQ(relative[1].r[3].y, 6.0f);
+    EXPECT_EQ(relative[1].r[3].z, 9.0f);
+    EXPECT_EQ(relative[1].r[0].x, 3.0f);
+    EXPECT_NE(transform->m_dirtyMask & CShaderParameterBlock::Bit(kTransformW2S), 0u);
+    EXPECT_NE(transform->m_dirtyMask & CShaderParameterBlock::Bit(kTransformP2S), 0u);
+    m_context->SetShadowMatrices(scale, 0); // nothing to write
+    m_context->SetViewEnvironment(nullptr);
+}
+
 TEST_F(ShaderContextTest, FogFormsFollowModeSubModeAndKind) {
     CShaderParameterBlock* lights = m_context->GetBlock(E_CONTEXT_BLOCK_LIGHT);
     S_SHADER_FOG fog{};

@@ -364,6 +364,21 @@ void CShaderContext::UpdateShadowMapMode() {
     global->SetValues(kGlobalShadowMap, 0, 3, mode);
 }
 
+void CShaderContext::SetShadowMatrices(const S_MATRIX* matrices, u32 count) {
+    CShaderParameterBlock* transform = m_blocks[E_CONTEXT_BLOCK_TRANSFORM];
+    count = std::min(count, 4u);
+    if (transform == nullptr || matrices == nullptr || count == 0)
+        return;
+    transform->SetMatrixRange(kTransformW2S, 0, count, &matrices[0].r[0].x);
+    S_MATRIX viewToWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    if (m_camera != nullptr)
+        InvertMatrixInto(&viewToWorld, &m_camera->view);
+    S_MATRIX relative[4];
+    for (u32 i = 0; i < count; ++i)
+        MatrixMultiply(&relative[i], &viewToWorld, &matrices[i]);
+    transform->SetMatrixRange(kTransformP2S, 0, count, &relative[0].r[0].x);
+}
+
 void CShaderContext::UpdateShadowDepthPlane() {
     CShaderParameterBlock* transform = m_blocks[E_CONTEXT_BLOCK_TRANSFORM];
     const f32 n = m_shadowDepthNear, f = m_shadowDepthFar;

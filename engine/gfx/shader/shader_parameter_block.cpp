@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/core/allocator.h"
+#include "engine/core/math/matrix.h"
 #include "engine/core/system.h"
 #include "engine/gfx/device/display_list_commands.h"
 #include "engine/gfx/device/display_list_context.h"
@@ -333,7 +334,11 @@ void CShaderParameterBlock::SetMatrix(s32 n, const f32* matrix, void* /*extra*/)
     void* storage = StoragePointer(r);
     if (storage == nullptr || StorageBytes(r) < 64)
         return;
-    if (std::memcmp(storage, matrix, 64) == 0)
+    // The floats are compared, not the bytes: a NaN always rewrites, a zero of the other sign does not.
+    S_MATRIX stored, given;
+    std::memcpy(&stored, storage, 64);
+    std::memcpy(&given, matrix, 64);
+    if (MatrixEquals(stored, given))
         return;
     m_dirtyMask |= Bit(n);
     std::memcpy(storage, matrix, 64);

@@ -171,6 +171,21 @@ TEST(ShaderParameterBlock, OutsideStorageBindingAndRanges) {
     block->m_dirtyMask = 0;
     block->SetMatrix(2, identity);
     EXPECT_EQ(block->m_dirtyMask, 0u);
+    // The floats are compared: a zero of the other sign is the same value, a NaN never is.
+    f32 changed[16];
+    std::memcpy(changed, identity, sizeof changed);
+    changed[1] = -0.0f;
+    block->SetMatrix(2, changed);
+    EXPECT_EQ(block->m_dirtyMask, 0u);
+    changed[1] = std::numeric_limits<f32>::quiet_NaN();
+    block->SetMatrix(2, changed);
+    EXPECT_EQ(block->m_dirtyMask, 4u);
+    block->m_dirtyMask = 0;
+    block->SetMatrix(2, changed);
+    EXPECT_EQ(block->m_dirtyMask, 4u);
+    block->m_dirtyMask = 0;
+    block->SetMatrix(2, identity);
+    block->m_dirtyMask = 0;
 
     // Multi-buffered data: the current buffer is bound, its size gives the length.
     alignas(16) u8 buffered[16 + 2 * 128] = {};

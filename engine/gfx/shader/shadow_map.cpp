@@ -787,6 +787,7 @@ void CShadowMap::SetReceiverParameters(CShaderContext* context, const S_SHADOW_R
     }
     S_MATRIX t;
     MakeClipToTextureMatrix(&t, &m_projection, halfX, halfY);
+    context->SetShadowMatrices(&t, 1);
     if (pass == nullptr || pass->kind < 4)
         return;
     if (pass->kind == 9) {

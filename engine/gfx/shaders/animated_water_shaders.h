@@ -65,4 +65,9 @@ public:
     f32 m_frameRate = 0.0f;
 };
 
+// The names of the three classes by what they animate.
+using CScrollingWaterShader = CCalmWater2Shader;
+using CDualScrollWaterShader = CStreamWaterShader;
+using CFlipbookWaterShader = CCalmWaterShader;
+
 } // namespace qhgl

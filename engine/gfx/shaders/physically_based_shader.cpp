@@ -70,7 +70,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetAmbientParameterObject(CAmbientParame
 }
 
 template <class TBase>
-bool CPhysicallyBasedShaderBase<TBase>::SetMaterialTextureSlot(u32 index, const S_TEXTURE* record,
+bool CPhysicallyBasedShaderBase<TBase>::SetAmbientSpecularMap(u32 index, const S_TEXTURE* record,
                                                                CResource* owner, f32 weight) {
     if (index >= kMaxAmbientMaps)
         return false;
@@ -94,7 +94,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetFeatureTexture(s32 kind, const S_TEXT
     if (kind == kTextureKindAmbientExtra) {
         SetSingleMap(record, owner);
     } else if (kind == kTextureKindAmbientSpecular) {
-        SetMaterialTextureSlot(0, record, owner, 1.0f);
+        SetAmbientSpecularMap(0, record, owner, 1.0f);
     }
 }
 
@@ -115,7 +115,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetStandardTexture(s32 kind, void* recor
     const auto* view = static_cast<const S_TEXTURE*>(record);
     auto* counted = static_cast<CResource*>(owner);
     if (kind == kTextureKindAmbientAlias || kind == kTextureKindAmbientSpecular)
-        SetMaterialTextureSlot(0, view, counted, 1.0f);
+        SetAmbientSpecularMap(0, view, counted, 1.0f);
     else if (kind == kTextureKindAmbientExtra)
         SetSingleMap(view, counted);
     else

@@ -59,8 +59,12 @@ public:
     virtual void SetFeatureTexture(s32 kind, const S_TEXTURE* record, CResource* owner);
     // The single map (kind 26); its weight is 1 while a record is set.
     void SetSingleMap(const S_TEXTURE* record, CResource* owner);
-    // Material texture slot `index` (map 0 to 7 of the set). Returns whether the weight changed.
-    bool SetMaterialTextureSlot(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
+    // Map `index` of the set (0 to 7). Returns whether the weight changed.
+    bool SetAmbientSpecularMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
+    // The same setter under the name the pass shaders use for the material texture slots.
+    bool SetMaterialTextureSlot(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight) {
+        return SetAmbientSpecularMap(index, record, owner, weight);
+    }
     // "Count" and "Branch" of the binary's "MultiAmbientSpecularMap" record; a missing key keeps its value.
     // A count above the eight maps the layer holds is taken as 8.
     void ReadMapSetSettings();

@@ -104,13 +104,13 @@ TEST_F(PhysicallyBasedShaderTest, AmbientMapZeroSetsMipAndTexelSizeOnlyWhenItsRe
     EXPECT_EQ(shader->m_weights[0], 1.0f);
     EXPECT_EQ(map->GetReferenceCount(), 2);
     shader->m_ambient[2] = 77;
-    EXPECT_FALSE(shader->SetMaterialTextureSlot(0, &map->m_record, map, 1.0f)) << "the weight did not change";
+    EXPECT_FALSE(shader->SetAmbientSpecularMap(0, &map->m_record, map, 1.0f)) << "the weight did not change";
     EXPECT_EQ(shader->m_ambient[2], 77.0f) << "the same record is not measured again";
-    EXPECT_TRUE(shader->SetMaterialTextureSlot(0, nullptr, nullptr, 0.5f));
+    EXPECT_TRUE(shader->SetAmbientSpecularMap(0, nullptr, nullptr, 0.5f));
     EXPECT_EQ(shader->m_ambient[2], 0.0f);
     EXPECT_EQ(shader->m_ambient[3], 0.0f);
     EXPECT_EQ(map->GetReferenceCount(), 1);
-    EXPECT_FALSE(shader->SetMaterialTextureSlot(8, nullptr, nullptr, 2.0f)) << "no map 8";
+    EXPECT_FALSE(shader->SetAmbientSpecularMap(8, nullptr, nullptr, 2.0f)) << "no map 8";
 
     // The extra texture turns ambient x on; kind 6 names map 0 when set by usage.
     shader->SetTexture(kTextureKindAmbientExtra, &map->m_record, map);
@@ -132,7 +132,7 @@ TEST_F(PhysicallyBasedShaderTest, ActivateWritesAmbientRowsCountsBoundMapsAndWid
 
     // Maps 0, 1 and 3 bound, 2 and 4 empty: the programs branch over the first four.
     for (u32 i : {0u, 1u, 3u})
-        shader->SetMaterialTextureSlot(i, &map->m_record, map, 0.25f * f32(i + 1));
+        shader->SetAmbientSpecularMap(i, &map->m_record, map, 0.25f * f32(i + 1));
     ASSERT_TRUE(shader->Activate());
     EXPECT_EQ(Value<s32>(shader, Base::kRowSpecularCount), 4);
     const S_SHADER_PARAMETER& weights = block->Record(Base::kRowSpecularWeights);
@@ -150,7 +150,7 @@ TEST_F(PhysicallyBasedShaderTest, ActivateWritesAmbientRowsCountsBoundMapsAndWid
 
     // The same weight again marks nothing; an ambient parameter object scales and blends.
     block->m_dirtyMask = 0;
-    shader->SetMaterialTextureSlot(1, &map->m_record, map, 0.5f);
+    shader->SetAmbientSpecularMap(1, &map->m_record, map, 0.5f);
     CTestAmbientParameters ambient;
     ambient.SetReferenceCount(1);
     ambient.m_scale[0] = 2;
@@ -160,7 +160,7 @@ TEST_F(PhysicallyBasedShaderTest, ActivateWritesAmbientRowsCountsBoundMapsAndWid
     ambient.m_specularScale[2] = 5;
     shader->SetAmbientParameterObject(&ambient);
     for (u32 i : {0u, 1u, 3u})
-        shader->SetMaterialTextureSlot(i, nullptr, nullptr, 0.25f * f32(i + 1));
+        shader->SetAmbientSpecularMap(i, nullptr, nullptr, 0.25f * f32(i + 1));
     ASSERT_TRUE(shader->Activate());
     EXPECT_EQ(block->m_dirtyMask & CShaderParameterBlock::Bit(Base::kRowSpecularWeights), 0u);
     EXPECT_EQ(Value<s32>(shader, Base::kRowSpecularCount), 0) << "no map bound";
@@ -180,7 +180,7 @@ TEST_F(PhysicallyBasedShaderTest, WithoutTheMultiMapRecordOneWeightRegisterAndNo
     EXPECT_EQ(shader->m_mapCount, 1);
     EXPECT_EQ(shader->m_weightRegisters, 1);
     EXPECT_FALSE(shader->m_branch);
-    shader->SetMaterialTextureSlot(0, nullptr, nullptr, 0.5f);
+    shader->SetAmbientSpecularMap(0, nullptr, nullptr, 0.5f);
     shader->m_mainParameters->SetInt(Base::kRowSpecularCount, 99);
     ASSERT_TRUE(shader->Activate());
     const S_SHADER_PARAMETER& weights = shader->m_mainParameters->Record(Base::kRowSpecularWeights);

@@ -89,7 +89,7 @@ bool CScattering2FogPrePassShader::RenderAccumulation(CTexture* target, f32 a, f
     if (camera != nullptr) {
         const f32 t = std::tan(camera->fieldOfView / 2);
         block->SetVector2(kRowViewParam, t * camera->aspect, t);
-        MatrixInverseTo(&m_viewToWorld, &camera->view);
+        InvertMatrixInto(&m_viewToWorld, &camera->view);
         if (block->Record(kRowViewToWorld).source == E_SHADER_PARAMETER_SOURCE_EXTERNAL)
             block->m_dirtyMask |= CShaderParameterBlock::Bit(kRowViewToWorld);
     }

@@ -56,7 +56,7 @@ void Default(CShader* shader, const S_SHADER_PARAMETER_TABLE& table, u32 i, u32 
     }
 }
 
-template <class T> class CPlainFeatureDesc final : public CShaderFeatureDesc {
+template <class T> class CPlainFeatureDesc : public CShaderFeatureDesc {
 public:
     CPlainFeatureDesc(const char* name, u32 parameters)
         : CShaderFeatureDesc(name), m_parameters(parameters) {}
@@ -71,6 +71,24 @@ public:
 
 private:
     u32 m_parameters;
+};
+
+// The descriptors of the four modules whose count and instance size are constants.
+class CTearsDropFeatureDesc final : public CPlainFeatureDesc<CTearsDropFeature> {
+public:
+    CTearsDropFeatureDesc() : CPlainFeatureDesc("TearsDrop", 2) {}
+};
+class CHM2DecalFeatureDesc final : public CPlainFeatureDesc<CHM2DecalFeature> {
+public:
+    CHM2DecalFeatureDesc() : CPlainFeatureDesc("HM2Decal", 1) {}
+};
+class CHM2BreakFeatureDesc final : public CPlainFeatureDesc<CHM2BreakFeature> {
+public:
+    CHM2BreakFeatureDesc() : CPlainFeatureDesc("HM2Break", 4) {}
+};
+class CRgFeatureDesc final : public CPlainFeatureDesc<CRgFeature> {
+public:
+    CRgFeatureDesc() : CPlainFeatureDesc("Rg", 6) {}
 };
 
 class COPRampFeatureDesc final : public CShaderFeatureDesc {
@@ -174,16 +192,16 @@ void COPRampFeature::UpdateConstants(CShader* shader) {
 }
 
 void RegisterTearsDropFeature() {
-    static CPlainFeatureDesc<CTearsDropFeature> descriptor("TearsDrop", 2);
+    static CTearsDropFeatureDesc descriptor;
 }
 void RegisterHM2DecalFeature() {
-    static CPlainFeatureDesc<CHM2DecalFeature> descriptor("HM2Decal", 1);
+    static CHM2DecalFeatureDesc descriptor;
 }
 void RegisterHM2BreakFeature() {
-    static CPlainFeatureDesc<CHM2BreakFeature> descriptor("HM2Break", 4);
+    static CHM2BreakFeatureDesc descriptor;
 }
 void RegisterRgFeature() {
-    static CPlainFeatureDesc<CRgFeature> descriptor("Rg", 6);
+    static CRgFeatureDesc descriptor;
 }
 void RegisterOPRampFeature() {
     static COPRampFeatureDesc descriptor;
