@@ -27,7 +27,7 @@ public:
 
     bool Activate() override { return T::Activate() && ShaderFeatureChainValidate(m_chain, this); }
     void UnbindResources() override {
-        ShaderFeatureChainNotify7(m_chain, this);
+        ShaderFeatureChainUnbindResources(m_chain, this);
         T::UnbindResources();
     }
     s32 CommitParameters() override {
@@ -50,7 +50,7 @@ public:
     }
     void ApplySamplerBindings(S_SAMPLER_DESCRIPTIONS* descriptions) override {
         T::ApplySamplerBindings(descriptions);
-        ShaderFeatureChainNotify10(m_chain, descriptions);
+        ShaderFeatureChainApplySamplerBindings(m_chain, descriptions);
     }
     bool SelectVariation(u32 n) override {
         const bool selected = T::SelectVariation(n);

@@ -5,6 +5,7 @@
 
 #include "engine/core/global_lock.h"
 #include "engine/core/hash.h"
+#include "engine/gfx/shader/shader.h"
 #include "engine/gfx/shader/shader_binary.h"
 
 namespace qhgl {
@@ -159,6 +160,15 @@ void ShaderFeatureChainNotify10(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* d
 void ShaderFeatureChainSetTexture(CShaderFeature* chain, s32 code, void* view, void* texture) {
     for (CShaderFeature* f = chain; f != nullptr; f = f->m_next)
         f->SetTexture(code, view, texture);
+}
+
+void SetVelocityFlag(CShaderFeature* /*module*/, CShader* shader, u32 on) {
+    if (shader == nullptr)
+        return;
+    if ((on & 1) != 0)
+        shader->m_flags |= kShaderFlag2000;
+    else
+        shader->m_flags &= ~u32(kShaderFlag2000);
 }
 
 } // namespace qhgl

@@ -86,6 +86,17 @@ bool ShaderFeatureChainValidate(CShaderFeature* chain, CShader* shader);
 void ShaderFeatureChainUpdateConstants(CShaderFeature* chain, CShader* shader);
 void ShaderFeatureChainNotify7(CShaderFeature* chain, CShader* shader);
 void ShaderFeatureChainNotify10(CShaderFeature* chain, S_SAMPLER_DESCRIPTIONS* descriptions);
+// The two walkers by what they pass on: the modules' resource unbinding and their sampler bindings.
+inline void ShaderFeatureChainUnbindResources(CShaderFeature* chain, CShader* shader) {
+    ShaderFeatureChainNotify7(chain, shader);
+}
+inline void ShaderFeatureChainApplySamplerBindings(CShaderFeature* chain,
+                                                   S_SAMPLER_DESCRIPTIONS* descriptions) {
+    ShaderFeatureChainNotify10(chain, descriptions);
+}
+// Sets or clears the shader's velocity flag (0x2000, answered by IsFlag2000Set) from bit 0 of `on`; the
+// module that asks is not read.
+void SetVelocityFlag(CShaderFeature* module, CShader* shader, u32 on);
 void ShaderFeatureChainSetTexture(CShaderFeature* chain, s32 code, void* view, void* texture);
 
 } // namespace qhgl

@@ -88,6 +88,16 @@ TEST_F(ShaderFeatureTest, DescriptorsAreKeptInHashOrderAndFoundByRecord) {
     EXPECT_EQ(CShaderFeatureDesc::FindParameter(unknown, "z"), nullptr);
 }
 
+TEST_F(ShaderFeatureTest, TheVelocityFlagFollowsBitZero) {
+    CFeatureShader* shader = Make({});
+    ASSERT_NE(shader, nullptr);
+    SetVelocityFlag(nullptr, shader, 3);
+    EXPECT_TRUE(shader->IsFlag2000Set());
+    SetVelocityFlag(nullptr, shader, 2);
+    EXPECT_FALSE(shader->IsFlag2000Set());
+    SetVelocityFlag(nullptr, nullptr, 1); // no shader: nothing
+}
+
 TEST_F(ShaderFeatureTest, TheGlossinessFaderDeclaresItsParameterAndWritesTheFader) {
     CFeatureShader* plain = Make({});
     ASSERT_NE(plain, nullptr);

@@ -208,5 +208,8 @@ CShadowMap* CreateShadowmapObjectLSP(IMemoryAllocator* allocator, const S_SHADER
 inline const S_SHADER_PARAMETER_TABLE* GetCubeShadowmapParameterTable() {
     return GetShadowMapCubeParameterList();
 }
+inline const S_SHADER_PARAMETER_TABLE* GetCubeParameterList() {
+    return GetShadowMapCubeParameterList();
+}
 
 } // namespace qhgl
