@@ -126,14 +126,40 @@ void SetupCubeFaces(S_CUBE_SHADOW_FIT* fit, f32 range) {
     fit->farReach = std::min(reach, range);
 }
 
+bool TestCubeFocusOverlap(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box) {
+    return !Separated(fit, box);
+}
+
+bool TestCubeFacePyramid(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box, u32 face) {
+    return face < kCubeFaceCount && PyramidHolds(fit, FaceRanges(box, face), face);
+}
+
 u32 CubeFaceTouchMask(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box) {
-    if (Separated(fit, box))
+    if (!TestCubeFocusOverlap(fit, box))
         return 0;
     u32 mask = 0;
     for (u32 n = 0; n < kCubeFaceCount; ++n)
-        if (PyramidHolds(fit, FaceRanges(box, n), n))
+        if (TestCubeFacePyramid(fit, box, n))
             mask |= 1u << n;
     return mask;
+}
+
+bool RegisterCubeCasterFace(S_CUBE_SHADOW_FIT* fit, const S_SHADOW_AABB& box, f32* nearOut, u32 face) {
+    if (!TestCubeFacePyramid(*fit, box, face))
+        return false;
+    const S_FACE_RANGES r = FaceRanges(box, face);
+    // The caster's nearest distance along the look axis, or to the face's side when it lies off-axis.
+    f32 nearDistance = r.dMin;
+    if (r.uMin * r.uMax > 0)
+        nearDistance = std::max(nearDistance, std::min(std::fabs(r.uMin), std::fabs(r.uMax)));
+    if (r.vMin * r.vMax > 0)
+        nearDistance = std::max(nearDistance, std::min(std::fabs(r.vMin), std::fabs(r.vMax)));
+    nearDistance = std::max(fit->minimumNear, nearDistance);
+    *nearOut = nearDistance;
+    fit->faceDepths[face][0] = std::min(fit->faceDepths[face][0], nearDistance);
+    fit->faceDepths[face][1] = std::max(fit->faceDepths[face][1], r.dMax);
+    fit->activeFaces |= 1u << face;
+    return true;
 }
 
 u32 RegisterCubeCaster(S_CUBE_SHADOW_FIT* fit, const S_MATRIX& casterBox, f32 nearOut[kCubeFaceCount]) {
@@ -143,26 +169,12 @@ u32 RegisterCubeCaster(S_CUBE_SHADOW_FIT* fit, const S_MATRIX& casterBox, f32 ne
         b.min[i] -= fit->lightPosition[i];
         b.max[i] -= fit->lightPosition[i];
     }
-    if (Separated(*fit, b))
+    if (!TestCubeFocusOverlap(*fit, b))
         return 0;
     u32 taken = 0;
-    for (u32 n : {0u, 1u, 2u, 3u, 5u, 4u}) {
-        const S_FACE_RANGES r = FaceRanges(b, n);
-        if (!PyramidHolds(*fit, r, n))
-            continue;
-        // The caster's nearest distance along the look axis, or to the face's side when it lies off-axis.
-        f32 nearDistance = r.dMin;
-        if (r.uMin * r.uMax > 0)
-            nearDistance = std::max(nearDistance, std::min(std::fabs(r.uMin), std::fabs(r.uMax)));
-        if (r.vMin * r.vMax > 0)
-            nearDistance = std::max(nearDistance, std::min(std::fabs(r.vMin), std::fabs(r.vMax)));
-        nearDistance = std::max(fit->minimumNear, nearDistance);
-        nearOut[n] = nearDistance;
-        fit->faceDepths[n][0] = std::min(fit->faceDepths[n][0], nearDistance);
-        fit->faceDepths[n][1] = std::max(fit->faceDepths[n][1], r.dMax);
-        fit->activeFaces |= 1u << n;
-        taken |= 1u << n;
-    }
+    for (u32 n : {0u, 1u, 2u, 3u, 5u, 4u})
+        if (RegisterCubeCasterFace(fit, b, &nearOut[n], n))
+            taken |= 1u << n;
     return taken;
 }
 

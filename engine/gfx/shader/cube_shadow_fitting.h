@@ -34,6 +34,12 @@ void SetupCubeFaces(S_CUBE_SHADOW_FIT* fit, f32 range);
 u32 RegisterCubeCaster(S_CUBE_SHADOW_FIT* fit, const S_MATRIX& casterBox, f32 nearOut[kCubeFaceCount]);
 // The candidate faces a box (relative to the light) reaches; nothing is updated.
 u32 CubeFaceTouchMask(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box);
+// The steps of the two above for a box relative to the light: whether the focus box does not separate it,
+// whether face n's pyramid holds it, and the caster test and depth update of one face (nearOut written when
+// the face takes it).
+bool TestCubeFocusOverlap(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box);
+bool TestCubeFacePyramid(const S_CUBE_SHADOW_FIT& fit, const S_SHADOW_AABB& box, u32 face);
+bool RegisterCubeCasterFace(S_CUBE_SHADOW_FIT* fit, const S_SHADOW_AABB& box, f32* nearOut, u32 face);
 // Face matrices of the active faces (the others are left as they are), the distance matrix and the
 // distance parameters (-light position, e, -e a): a stored depth is e (|p - light| - a).
 void FitCubeShadowFaces(S_CUBE_SHADOW_FIT* fit, S_MATRIX faceMatrices[kCubeFaceCount],

@@ -547,16 +547,17 @@ void FitCascadeBounds(S_CASCADE_SHADOW_FIT* fit, const S_MATRIX* focusBoxes) {
     camera.farDistance = keptFar;
 }
 
-void FitCascadeProjections(S_CASCADE_SHADOW_FIT* fit, S_MATRIX matrices[kMaxShadowCascades],
-                           f32 selection[8]) {
-    const s32 count = std::clamp(fit->cascadeCount, 0, s32(kMaxShadowCascades));
-    for (s32 i = 0; i < count; ++i) {
-        if (fit->settings.warpOn != 0)
-            FitWarpedShadowProjection(&fit->cascades[i], &matrices[i]);
-        else
-            FitUnwarpedShadowProjection(&fit->cascades[i], &matrices[i], nullptr);
-    }
-    S_MATRIX t0 = matrices[0];
+void FitCascadeProjection(S_CASCADE_SHADOW_FIT* fit, S_MATRIX* out, s32 index) {
+    if (index < 0 || index >= s32(kMaxShadowCascades))
+        return;
+    if (fit->settings.warpOn != 0)
+        FitWarpedShadowProjection(&fit->cascades[index], out);
+    else
+        FitUnwarpedShadowProjection(&fit->cascades[index], out, nullptr);
+}
+
+void ComputeCascadeSelection(const S_CASCADE_SHADOW_FIT* fit, f32 selection[8], const S_MATRIX& firstMatrix) {
+    S_MATRIX t0 = firstMatrix;
     for (S_VECTOR4& row : t0.r) {
         row.x *= 0.5f;
         row.y *= -0.5f;
@@ -573,6 +574,14 @@ void FitCascadeProjections(S_CASCADE_SHADOW_FIT* fit, S_MATRIX matrices[kMaxShad
     selection[5] = fit->splitDistances[2] - split0;
     selection[6] = fit->splitDistances[3] - split0;
     selection[7] = 0;
+}
+
+void FitCascadeProjections(S_CASCADE_SHADOW_FIT* fit, S_MATRIX matrices[kMaxShadowCascades],
+                           f32 selection[8]) {
+    const s32 count = std::clamp(fit->cascadeCount, 0, s32(kMaxShadowCascades));
+    for (s32 i = 0; i < count; ++i)
+        FitCascadeProjection(fit, &matrices[i], i);
+    ComputeCascadeSelection(fit, selection, matrices[0]);
 }
 
 } // namespace qhgl

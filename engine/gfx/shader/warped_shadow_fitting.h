@@ -99,6 +99,10 @@ void InitCascadeShadowFit(S_CASCADE_SHADOW_FIT* fit, S_SHADOW_VIEW* view, S_VECT
                           u32 pointsPerCascade);
 void FitCascadeBounds(S_CASCADE_SHADOW_FIT* fit, const S_MATRIX* focusBoxes);
 // One light view-projection per cascade and the eight cascade-selection constants.
+// The two steps of FitCascadeProjections: the light view-projection of one cascade (an index outside the
+// cascades writes nothing), and the eight selection floats for a given first cascade matrix.
+void FitCascadeProjection(S_CASCADE_SHADOW_FIT* fit, S_MATRIX* out, s32 index);
+void ComputeCascadeSelection(const S_CASCADE_SHADOW_FIT* fit, f32 selection[8], const S_MATRIX& firstMatrix);
 void FitCascadeProjections(S_CASCADE_SHADOW_FIT* fit, S_MATRIX matrices[kMaxShadowCascades],
                            f32 selection[8]);
 
