@@ -61,8 +61,12 @@ public:
     void SetSingleMap(const S_TEXTURE* record, CResource* owner);
     // Map `index` of the set (0 to 7). Returns whether the weight changed.
     bool SetAmbientSpecularMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight);
-    // The same setter under the name the pass shaders use for the material texture slots.
+    // The same setter under the names the pass shaders (material texture slots) and the render-state layers
+    // (the multi-map layer) give it.
     bool SetMaterialTextureSlot(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight) {
+        return SetAmbientSpecularMap(index, record, owner, weight);
+    }
+    bool SetMap(u32 index, const S_TEXTURE* record, CResource* owner, f32 weight) {
         return SetAmbientSpecularMap(index, record, owner, weight);
     }
     // "Count" and "Branch" of the binary's "MultiAmbientSpecularMap" record; a missing key keeps its value.
