@@ -138,7 +138,7 @@ void CEdgePass2Shader::EndComputeSection() {
 }
 
 void CEdgePass2Shader::SelectProgram(s32 index) {
-    if ((m_flags & kShaderFlagCreatePrograms) && !CreateMissingPrograms())
+    if ((m_flags & kShaderFlagCreatePrograms) && !CreatePassPrograms())
         return;
     if (m_context == nullptr)
         return;

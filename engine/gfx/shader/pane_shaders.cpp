@@ -118,7 +118,7 @@ bool CurrentTargetIsSRGB(CGraphicsDevice* device) {
 
 // Selects pass entry `program` and records the current pass as `pass`.
 bool SelectProgram(CShader* shader, s32 program, s32 pass) {
-    if (!shader->ApplyPassPrograms(program))
+    if (!shader->ApplyPass(program))
         return false;
     shader->m_currentPass = pass;
     shader->SwitchBindingList(program);

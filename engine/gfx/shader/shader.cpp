@@ -233,7 +233,7 @@ bool CShader::CreatePrograms(bool releaseProgramBlock) {
     return result;
 }
 
-bool CShader::CreateMissingPrograms() {
+bool CShader::CreatePassPrograms() {
     m_flags &= ~kShaderFlagCreatePrograms;
     RefreshShaderVariationIfDirty();
     if (m_shaderBinary == nullptr || m_passEntries == nullptr)
@@ -283,8 +283,8 @@ void CShader::BindPassProgram(u32 stage, s16 index) {
     m_context->SetStageProgram(stage, program);
 }
 
-bool CShader::ApplyPassPrograms(s32 n) {
-    if ((m_flags & kShaderFlagCreatePrograms) && !CreateMissingPrograms())
+bool CShader::ApplyPass(s32 n) {
+    if ((m_flags & kShaderFlagCreatePrograms) && !CreatePassPrograms())
         return false;
     if (m_shaderBinary == nullptr || m_context == nullptr || m_passEntries == nullptr || n < 0 ||
         u32(n) >= m_shaderBinary->GetPassCount())
@@ -300,7 +300,7 @@ bool CShader::ApplyPassPrograms(s32 n) {
 }
 
 bool CShader::ApplyComputePass(void* /*a*/, s32 n) {
-    if ((m_flags & kShaderFlagCreatePrograms) && !CreateMissingPrograms())
+    if ((m_flags & kShaderFlagCreatePrograms) && !CreatePassPrograms())
         return false;
     if (m_shaderBinary == nullptr || m_context == nullptr || m_passEntries == nullptr || n < 0 ||
         u32(n) >= m_shaderBinary->GetPassCount())
@@ -310,7 +310,7 @@ bool CShader::ApplyComputePass(void* /*a*/, s32 n) {
 }
 
 bool CShader::SetPass(s32 n) {
-    if (!ApplyPassPrograms(n))
+    if (!ApplyPass(n))
         return false;
     m_currentPass = n;
     SwitchBindingList(n);
@@ -365,7 +365,7 @@ bool CShader::Activate() {
             m_context->UpdateFog(m_context->m_environment->fog);
         }
     }
-    if (!ApplyPassPrograms(0)) {
+    if (!ApplyPass(0)) {
         m_context->SetBlockSlot(E_CONTEXT_BLOCK_SHADER_MAIN, nullptr);
         return false;
     }
@@ -386,7 +386,7 @@ s32 CShader::CommitParameters() {
         ResolveVariation();
     UpdateBindings();
     if (m_flags & kShaderFlagCreatePrograms)
-        ApplyPassPrograms(m_currentPass);
+        ApplyPass(m_currentPass);
     if (m_context == nullptr)
         return 0;
     // The light arrays are written straight into the display list, never uploaded by their block.

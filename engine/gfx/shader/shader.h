@@ -129,7 +129,7 @@ public:
     // success when asked.
     bool CreatePrograms(bool releaseProgramBlock);
     // Creates the programs the passes of the current selection name.
-    bool CreateMissingPrograms();
+    bool CreatePassPrograms();
 
     // ---- Virtual operations, in slot order after those of CResource ----
     void DeleteThis() override;
@@ -158,6 +158,8 @@ public:
     virtual bool GetDispatchSize(u32*, u32*, u32*) { return false; }
     virtual bool QueryDispatchOption() { return false; }
     virtual bool IsFlag2000Set() { return (m_flags & kShaderFlag2000) != 0; }
+    // The flag above is the velocity flag (SetVelocityFlag of the feature modules sets it).
+    bool GetVelocityFlag() { return IsFlag2000Set(); }
     // Whether the renderer's 2D draw path commits this shader's parameters before every draw (the blur,
     // distortion and radial-blur panes do).
     virtual bool QueryKindOption() { return false; }
@@ -210,7 +212,7 @@ public:
     virtual void DrawHairBatch(const u32* /*drawRecord*/) {}
 
     // ---- Passes, state groups, parameters ----
-    bool ApplyPassPrograms(s32 n);
+    bool ApplyPass(s32 n);
     bool ApplyComputePass(void* a, s32 n);
     // Looks the pass entries up again for the current selection and switches to the binding list of the
     // current pass.

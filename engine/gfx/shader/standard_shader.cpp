@@ -148,7 +148,7 @@ bool CStandardShaderVariant::Activate() {
     // The context keeps the substituted block bound; the slot goes back to the attached map's block.
     if (substituted >= 0 && *attached->m_currentCell != attached)
         m_extraParameters[substituted] = attached->m_parameters;
-    if (!ApplyPassPrograms(0)) {
+    if (!ApplyPass(0)) {
         m_context->ReportError(6);
         return false;
     }
@@ -178,7 +178,7 @@ s32 CStandardShaderVariant::CommitParameters() {
     if (RowWord(m_currentVariation, kShadowVariantAlphaClip) != 0)
         UpdateBindings();
     if (m_flags & kShaderFlagCreatePrograms)
-        ApplyPassPrograms(m_currentPass);
+        ApplyPass(m_currentPass);
     return m_context != nullptr ? m_context->UploadDirtyBlocks() : 0;
 }
 

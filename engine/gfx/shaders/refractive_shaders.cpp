@@ -185,7 +185,7 @@ void CRefractiveShader::CommitRefractiveConstants() {
     if ((m_flags & kShaderFlagVariationPending) != 0)
         ResolveVariation();
     if ((m_flags & kShaderFlagCreatePrograms) != 0 && m_currentPass >= 0)
-        ApplyPassPrograms(m_currentPass);
+        ApplyPass(m_currentPass);
     CShaderParameterBlock* block = m_mainParameters;
     if (block != nullptr) {
         if (BoundAndUsed(block, kFresnel) && (block->m_dirtyMask & CShaderParameterBlock::Bit(kIndex)) != 0) {

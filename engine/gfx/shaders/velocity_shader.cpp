@@ -136,7 +136,7 @@ s32 CVelocityShader::CommitParameters() {
     if (m_flags & kShaderFlagVariationPending)
         ResolveVariation();
     if (m_flags & kShaderFlagCreatePrograms)
-        ApplyPassPrograms(std::max(m_currentPass, 0));
+        ApplyPass(std::max(m_currentPass, 0));
     if (m_device != nullptr)
         CmdSetTextureAndSampler(m_device, E_STAGE_PIXEL, 0,
                                 m_source != nullptr ? &m_source->m_record : nullptr);
