@@ -71,7 +71,7 @@ void CPhysicallyBasedShaderBase<TBase>::SetAmbientParameterObject(CAmbientParame
 
 template <class TBase>
 bool CPhysicallyBasedShaderBase<TBase>::SetAmbientSpecularMap(u32 index, const S_TEXTURE* record,
-                                                               CResource* owner, f32 weight) {
+                                                              CResource* owner, f32 weight) {
     if (index >= kMaxAmbientMaps)
         return false;
     if (index == 0 && record != m_mapRecords[0]) {
