@@ -21,6 +21,7 @@
 #include "engine/layout/render_job_queue.h"
 #include "engine/layout/render_jobs.h"
 #include "engine/layout/scroll_view.h"
+#include "platform/kernel/clock.h"
 
 namespace qhgl::scl {
 
@@ -146,6 +147,10 @@ CLayoutManager::~CLayoutManager() {
         ReleaseEngineObjectRef(layout);
     }
     m_layouts.clear();
+    for (CRenderContext* context : m_renderContexts) {
+        context->Release();
+    }
+    m_renderContexts.clear();
     for (CResource* held : {static_cast<CResource*>(m_fontA), static_cast<CResource*>(m_fontB),
                             static_cast<CResource*>(m_glyphWriter)}) {
         if (held) {
@@ -276,7 +281,8 @@ CGlyphWriterBase* CLayoutManager::SetFonts(CFont* fontA, CFont* fontB, CGlyphWri
     if (m_fontSystem && fontA && fontA->GetFontSet()) {
         m_fontSystem->Initialize(const_cast<CFontSet*>(fontA->GetFontSet()));
     }
-    // The render contexts that would get a text renderer each are made by the layout renderer.
+    // Each render context would get a text renderer here; the text renderer is made by the drawing
+    // library above this one, so the contexts keep drawing no text until one is attached to them.
     m_textBatchLimit = writer ? writer->GetCapacity() : 0;
     m_fontsSet = true;
     return writer;
@@ -294,7 +300,18 @@ bool CLayoutManager::ResetFonts(CFont* fontA, CFont* fontB) {
             m_jobQueue->DropRunningOfKind(kind);
         }
     }
-    // A font-reset job per render context: none exists until the layout renderer makes them.
+    // A font-reset job per render context. Layouts carry no text object of their own yet, so the list of
+    // objects whose font the reset re-points is empty.
+    for (CRenderContext* context : m_renderContexts) {
+        S_RESET_FONTSYSTEM_JOB_CREATE_CTX reset;
+        reset.key = context->GetId();
+        reset.fontA = fontA;
+        reset.fontB = fontB;
+        IRenderJob* job = CreateRenderJob(2, reset);
+        if (job && !(m_jobQueue && m_jobQueue->Append(job))) {
+            job->Destroy();
+        }
+    }
     if (m_fontSystem && fontA && fontA->GetFontSet()) {
         m_fontSystem->SetFontSet(const_cast<CFontSet*>(fontA->GetFontSet()));
     }
@@ -375,6 +392,53 @@ void CLayoutManager::ReleaseLayout(CLayout* layout) {
     }
     m_layouts.erase(it);
     ReleaseEngineObjectRef(layout);
+}
+
+CRenderContext* CLayoutManager::CreateRenderContext(s32 cameraMode, IMemoryAllocator* allocator) {
+    CRenderContext* context = CRenderContext::Create(allocator ? allocator : m_allocator);
+    if (!context) {
+        return nullptr;
+    }
+    CRenderContext::SInit init;
+    init.device = m_device;
+    init.shader = m_shader;
+    init.fontB = m_fontB;
+    init.sharedState = &m_sharedState;
+    init.screenWidth = m_referenceSize[0];
+    init.screenHeight = m_referenceSize[1];
+    init.cameraMode = cameraMode;
+    init.id = m_nextRenderContextId++;
+    context->Init(init);
+    context->GetJobContext().SetFontSystem(m_fontSystem);
+    context->SetReferenceCount(2); // the list's and the caller's
+    m_renderContexts.push_back(context);
+    return context;
+}
+
+void CLayoutManager::ReleaseRenderContext(CRenderContext* context) {
+    const auto it = std::find(m_renderContexts.begin(), m_renderContexts.end(), context);
+    if (it == m_renderContexts.end()) {
+        return;
+    }
+    m_renderContexts.erase(it);
+    context->Release();
+}
+
+void CLayoutManager::SignalRenderContexts() {
+    for (CRenderContext* context : m_renderContexts) {
+        u32 expected = 0;
+        context->done.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+    }
+}
+
+void CLayoutManager::WaitRenderContexts() {
+    for (CRenderContext* context : m_renderContexts) {
+        u32 expected = 1;
+        while (!context->done.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) {
+            expected = 1;
+            plat::YieldThread();
+        }
+    }
 }
 
 s32 CLayoutManager::GetChannelGroup(s32 channel) {

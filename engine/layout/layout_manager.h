@@ -10,6 +10,7 @@
 
 #include "engine/core/resource.h"
 #include "engine/core/types.h"
+#include "engine/layout/render_context.h"
 #include "engine/layout/screen_layout_file.h"
 
 namespace qhgl {
@@ -122,6 +123,22 @@ public:
     void ReleaseLayout(CLayout* layout);
     u32 GetLayoutCount() const { return static_cast<u32>(m_layouts.size()); }
 
+    // A render context seen through the camera mode, with the next context id; one reference for the
+    // list and one for the caller. Null when no allocator can make it (null: the manager's).
+    CRenderContext* CreateRenderContext(s32 cameraMode, IMemoryAllocator* allocator = nullptr);
+    // Drops the list's reference on a listed context; nothing for one that is not listed.
+    void ReleaseRenderContext(CRenderContext* context);
+    u32 GetRenderContextCount() const { return static_cast<u32>(m_renderContexts.size()); }
+    CRenderContext* GetRenderContext(u32 index) const {
+        return index < m_renderContexts.size() ? m_renderContexts[index] : nullptr;
+    }
+    // Every listed context's done word from 0 to 1 (a word that is not 0 is kept).
+    void SignalRenderContexts();
+    // Waits, context by context, until each done word can be taken from 1 back to 0, yielding between
+    // attempts.
+    void WaitRenderContexts();
+    SSharedDrawingState* GetSharedDrawingState() { return &m_sharedState; }
+
     void SetUserValue1(void* value) { m_userValue1 = value; }
     void SetUserValue2(void* value) { m_userValue2 = value; }
     void* GetUserValue1() const { return m_userValue1; }
@@ -197,6 +214,9 @@ private:
     IMemoryAllocator* m_allocator = nullptr;
     S_LAYOUT_MANAGER_PARAM m_param;
     std::vector<CLayout*> m_layouts;
+    std::vector<CRenderContext*> m_renderContexts;
+    s32 m_nextRenderContextId = 0;
+    SSharedDrawingState m_sharedState;
     SLayoutViewRecord m_views[kLayoutViewCount];
     void* m_userValue1 = nullptr;
     void* m_userValue2 = nullptr;
