@@ -14,6 +14,7 @@ namespace qhgl::scl {
 class CLayout;
 class CAnimationCurve;
 class CDrawContext;
+class ILayoutRenderTarget;
 
 // Attribute codes 0 to 75 fall into ten categories: 0 transform, 1 size, 2 material colour, 3 pane
 // colours, 4 texture transforms, 5 texture patterns, 6 visibility, 7 further colours, 8 and 9 kind values.
@@ -113,6 +114,13 @@ public:
     virtual bool Draw(CDrawContext* context);
     // Draw of this pane only; kinds that draw their children override it.
     virtual bool DrawTree(CDrawContext* context) { return Draw(context); }
+    // Submits the pane's draw items to a recording. The kinds submit through their materials; a pane
+    // without any submits nothing and answers true.
+    virtual bool DrawSelf(ILayoutRenderTarget* target, u32 pass) {
+        (void)target;
+        (void)pass;
+        return true;
+    }
 
     // Visibility: only the own flag changes; children keep theirs.
     void SetVisible(bool visible) { SetFlags(kPaneFlagHidden, !visible); }

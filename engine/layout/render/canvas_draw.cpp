@@ -45,7 +45,7 @@ SQuad QuadOf(const SCanvasPrimitive& record, const CTextureRef* texture) {
 
 } // namespace
 
-u32 DrawPrimitiveList(CRenderContext& context, const SCanvasPrimitive* records, u32 count,
+u32 DrawPrimitiveList(qhgl::CRenderContext& context, const SCanvasPrimitive* records, u32 count,
                       CanvasTextureResolver resolve, void* user) {
     const CTextureRef* texture = nullptr;
     u32 blend = kCanvasDefaultBlend;

@@ -28,7 +28,7 @@ inline constexpr s32 kStencilReplace = 2;
 // takes the next stencil bit (the first mask bit 0); from the ninth mask on there is no bit left and the
 // mask writes nothing. Quads after a mask are drawn inside it (mask mode non-zero) or outside it (mode 0).
 // A null resolver draws every primitive untextured. Returns the quads, lines and masks drawn.
-u32 DrawPrimitiveList(CRenderContext& context, const SCanvasPrimitive* records, u32 count,
+u32 DrawPrimitiveList(qhgl::CRenderContext& context, const SCanvasPrimitive* records, u32 count,
                       CanvasTextureResolver resolve, void* user);
 
 } // namespace qhgl::scl

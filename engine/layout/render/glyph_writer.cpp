@@ -90,7 +90,7 @@ void CGlyphWriter::PutGlyphs(const char16_t* units, u32 count) {
     }
 }
 
-bool CGlyphWriter::Draw(CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX,
+bool CGlyphWriter::Draw(qhgl::CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX,
                         float scaleY, u32 anchor) {
     (void)reserved;
     (void)stage;

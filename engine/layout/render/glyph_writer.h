@@ -52,7 +52,7 @@ public:
     void PutGlyphs(const char16_t* units, u32 count);
     // Draws the placed glyphs at (x, y) scaled, the block anchored by the anchor code, each quad kept only
     // when it overlaps the clip rectangle. True when something was handed to the context.
-    virtual bool Draw(CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX,
+    virtual bool Draw(qhgl::CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX,
                       float scaleY, u32 anchor);
     void SetFontIndex(u32 index);
 

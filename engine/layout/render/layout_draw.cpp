@@ -16,7 +16,7 @@ u32 FadeColor(u32 colour, u8 alpha) {
     return (colour & 0x00FFFFFFu) | (a << 24);
 }
 
-u32 DrawLayoutPanes(CRenderContext& context, CLayout& layout) {
+u32 DrawLayoutPanes(qhgl::CRenderContext& context, CLayout& layout) {
     static constexpr float kUnitUvs[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
     u32 drawn = 0;
     context.Begin2D();
@@ -43,8 +43,9 @@ u32 DrawLayoutPanes(CRenderContext& context, CLayout& layout) {
     return drawn;
 }
 
-bool DrawTexturedRect(CRenderContext& context, const float position[2], const s16 size[2], CTexture* texture,
-                      const S_VECTOR2 texCoords[4], const SClipRect& clip, const STexturedRectStyle& style) {
+bool DrawTexturedRect(qhgl::CRenderContext& context, const float position[2], const s16 size[2],
+                      CTexture* texture, const S_VECTOR2 texCoords[4], const SClipRect& clip,
+                      const STexturedRectStyle& style) {
     const float x0 = std::trunc(position[0]);
     const float y0 = std::trunc(position[1]);
     const float x1 = x0 + size[0];

@@ -28,13 +28,14 @@ struct STexturedRectStyle {
 // The texture on the rectangle at the truncated position with the size, clipped against the clip rectangle
 // (texture coordinates moved with the clipped edges; nothing drawn when nothing is left). The blend state
 // is set only where it differs from the context's and put back afterwards. False when nothing was drawn.
-bool DrawTexturedRect(CRenderContext& context, const float position[2], const s16 size[2], CTexture* texture,
-                      const S_VECTOR2 texCoords[4], const SClipRect& clip, const STexturedRectStyle& style);
+bool DrawTexturedRect(qhgl::CRenderContext& context, const float position[2], const s16 size[2],
+                      CTexture* texture, const S_VECTOR2 texCoords[4], const SClipRect& clip,
+                      const STexturedRectStyle& style);
 
 // The number of quads drawn. Runs the context's 2D mode around them; the panes' draw state (matrices
 // and effective alpha) is the one their last update left. Panes draw untextured until materials and
 // textures are bound.
-u32 DrawLayoutPanes(CRenderContext& context, CLayout& layout);
+u32 DrawLayoutPanes(qhgl::CRenderContext& context, CLayout& layout);
 
 // A 32-bit colour (alpha in the top byte) with its alpha scaled by alpha / 255.
 u32 FadeColor(u32 colour, u8 alpha);

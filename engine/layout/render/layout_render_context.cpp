@@ -24,18 +24,6 @@ template <class T> T* Make(IMemoryAllocator* allocator) {
 }
 } // namespace
 
-void CLayoutRenderList::Init(CGraphicsDevice* device, CLayoutRenderContext* context, const SSizes& sizes) {
-    m_device = device;
-    m_context = context;
-    m_sizes = sizes;
-}
-
-void CLayoutRenderList::DeleteThis() {
-    IMemoryAllocator* allocator = m_allocator;
-    this->~CLayoutRenderList();
-    allocator->Free(this);
-}
-
 CLayoutRenderContext* CreateRenderContext(IMemoryAllocator* allocator) {
     return Make<CLayoutRenderContext>(allocator);
 }

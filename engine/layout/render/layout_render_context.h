@@ -8,6 +8,7 @@
 #include "engine/core/resource.h"
 #include "engine/core/types.h"
 #include "engine/layout/layout_containers.h"
+#include "engine/layout/render/layout_render_list.h"
 
 namespace qhgl {
 class CGraphicsDevice;
@@ -36,47 +37,6 @@ public:
 
     void FlushQueueRecord() { ++flushCount; }
     void DeleteThis() override { delete this; }
-};
-
-// One list of the ring: its busy word and ring links, and the sizes it was made with. What a list
-// records (items, copies, text) is the layout renderer's and not kept here yet.
-class CLayoutRenderList final : public CResource {
-public:
-    struct SSizes {
-        u32 vertexBytes = 0;
-        u32 indexBytes = 0;
-        u32 maxItems = 0;
-        u32 copyArenaBytes = 0;
-        u32 textureSetCapacity = 0;
-        u32 textCapacity = 0;
-        u32 textArenaBytes = 0;
-    };
-
-    explicit CLayoutRenderList(IMemoryAllocator* allocator) : m_allocator(allocator) {}
-    void Init(CGraphicsDevice* device, CLayoutRenderContext* context, const SSizes& sizes);
-    void Clear() { ++m_clearCount; }
-    void DeleteThis() override;
-
-    bool TryTake() {
-        u32 expected = 0;
-        return busy.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
-    }
-    void Free() { busy.store(0, std::memory_order_release); }
-
-    const SSizes& GetSizes() const { return m_sizes; }
-    CLayoutRenderContext* GetContext() const { return m_context; }
-    u32 GetClearCount() const { return m_clearCount; }
-
-    std::atomic<u32> busy{0};
-    CLayoutRenderList* next = nullptr;
-    CLayoutRenderList* previous = nullptr;
-
-private:
-    IMemoryAllocator* m_allocator;
-    CGraphicsDevice* m_device = nullptr;
-    CLayoutRenderContext* m_context = nullptr;
-    SSizes m_sizes;
-    u32 m_clearCount = 0;
 };
 
 struct SLayoutBufferPair {

@@ -50,7 +50,8 @@ CRenderTarget* FirstTarget(CTexture* texture) {
 }
 
 // Stretches the whole texture onto the rectangle in the open 2D batch.
-void StretchTexture(CRenderContext* recorder, CTexture* texture, float x0, float y0, float x1, float y1) {
+void StretchTexture(qhgl::CRenderContext* recorder, CTexture* texture, float x0, float y0, float x1,
+                    float y1) {
     recorder->SetTexture(kTextureStage, 0, texture);
     const float rect[4] = {x0, y0, x1, y1};
     recorder->StretchRect(rect, kFullUv, kOpaqueWhite, 0.0f);
@@ -63,7 +64,7 @@ void SetLayerViewMaker(LayerViewMaker maker, void* user) {
     g_viewMakerUser = user;
 }
 
-bool PushTextureTarget(CRenderContext* recorder, CTexture* target, CTexture* depth, u32 clearMask,
+bool PushTextureTarget(qhgl::CRenderContext* recorder, CTexture* target, CTexture* depth, u32 clearMask,
                        u32 clearColour) {
     CRenderTarget* colour = FirstTarget(target);
     if (!recorder || !colour) {
@@ -103,8 +104,8 @@ void CLayerCompositor::SizeArrays() {
     m_viewRects.Reserve(kCompositorViewCapacity);
 }
 
-bool CLayerCompositor::InitWithTargets(CLayoutManager* manager, CRenderContext* recorder, CTexture* colour,
-                                       CTexture* depth) {
+bool CLayerCompositor::InitWithTargets(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                       CTexture* colour, CTexture* depth) {
     if (!colour || !depth) {
         return false;
     }
@@ -119,7 +120,8 @@ bool CLayerCompositor::InitWithTargets(CLayoutManager* manager, CRenderContext* 
 }
 
 bool CLayerCompositor::InitWithSize(CLayoutManager* manager, CGraphicsDevice* device,
-                                    CRenderContext* recorder, u32 width, u32 height, bool srgb, u32 flags) {
+                                    qhgl::CRenderContext* recorder, u32 width, u32 height, bool srgb,
+                                    u32 flags) {
     (void)flags; // creation flags of the targets: the device's targets take none
     if (!device) {
         return false;
@@ -329,7 +331,8 @@ CScreenCaptureTarget* CScreenCaptureTarget::Create(IMemoryAllocator* allocator) 
     return target;
 }
 
-bool CScreenCaptureTarget::Init(CGraphicsDevice* device, CRenderContext* recorder, bool srgb, u32 flags) {
+bool CScreenCaptureTarget::Init(CGraphicsDevice* device, qhgl::CRenderContext* recorder, bool srgb,
+                                u32 flags) {
     (void)flags;
     if (!device || !device->m_mainColorTarget) {
         return false;
@@ -374,8 +377,8 @@ CFullScreenQuad* CFullScreenQuad::Create(IMemoryAllocator* allocator) {
     return quad;
 }
 
-bool CFullScreenQuad::Init(CRenderContext* recorder, const void* shader, const void* declaration, u32 width,
-                           u32 height) {
+bool CFullScreenQuad::Init(qhgl::CRenderContext* recorder, const void* shader, const void* declaration,
+                           u32 width, u32 height) {
     m_recorder = recorder;
     m_shader = shader;
     m_declaration = declaration;
@@ -440,8 +443,8 @@ template <class T> T* Discard(T* object) {
 }
 } // namespace
 
-CLayerCompositor* CreateLayerCompositor(CLayoutManager* manager, CRenderContext* recorder, CTexture* colour,
-                                        CTexture* depth) {
+CLayerCompositor* CreateLayerCompositor(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                        CTexture* colour, CTexture* depth) {
     CLayerCompositor* compositor = manager ? CLayerCompositor::Create(manager->GetAllocator()) : nullptr;
     if (compositor && !compositor->InitWithTargets(manager, recorder, colour, depth)) {
         return Discard(compositor);
@@ -449,8 +452,8 @@ CLayerCompositor* CreateLayerCompositor(CLayoutManager* manager, CRenderContext*
     return compositor;
 }
 
-CLayerCompositor* CreateLayerCompositorWithSize(CLayoutManager* manager, CRenderContext* recorder, u32 width,
-                                                u32 height, bool srgb, u32 flags) {
+CLayerCompositor* CreateLayerCompositorWithSize(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                                u32 width, u32 height, bool srgb, u32 flags) {
     CLayerCompositor* compositor = manager ? CLayerCompositor::Create(manager->GetAllocator()) : nullptr;
     if (compositor &&
         !compositor->InitWithSize(manager, manager->GetDevice(), recorder, width, height, srgb, flags)) {
@@ -459,8 +462,8 @@ CLayerCompositor* CreateLayerCompositorWithSize(CLayoutManager* manager, CRender
     return compositor;
 }
 
-CScreenCaptureTarget* CreateScreenCaptureTarget(CLayoutManager* manager, CRenderContext* recorder, bool srgb,
-                                                u32 flags) {
+CScreenCaptureTarget* CreateScreenCaptureTarget(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                                bool srgb, u32 flags) {
     CScreenCaptureTarget* target = manager ? CScreenCaptureTarget::Create(manager->GetAllocator()) : nullptr;
     if (target && !target->Init(manager->GetDevice(), recorder, srgb, flags)) {
         return Discard(target);
@@ -468,7 +471,7 @@ CScreenCaptureTarget* CreateScreenCaptureTarget(CLayoutManager* manager, CRender
     return target;
 }
 
-CFullScreenQuad* GetFullScreenQuad(CLayoutManager* manager, CRenderContext* recorder) {
+CFullScreenQuad* GetFullScreenQuad(CLayoutManager* manager, qhgl::CRenderContext* recorder) {
     if (!manager) {
         return nullptr;
     }

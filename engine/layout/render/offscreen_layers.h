@@ -34,7 +34,7 @@ public:
     virtual ~ILayerView() = default;
     virtual void SetKey(u32 key) = 0;
     // Makes the view's output the one the next 2D drawing goes to (or is read from in the view pass).
-    virtual void Select(CRenderContext* recorder) = 0;
+    virtual void Select(qhgl::CRenderContext* recorder) = 0;
     virtual void Release() = 0;
 };
 
@@ -71,11 +71,11 @@ public:
     // A new empty compositor from the allocator (returned there on its last release), or null.
     static CLayerCompositor* Create(IMemoryAllocator* allocator);
     // Adopts one reference to each target (both required); sizes the arrays.
-    bool InitWithTargets(CLayoutManager* manager, CRenderContext* recorder, CTexture* colour,
+    bool InitWithTargets(CLayoutManager* manager, qhgl::CRenderContext* recorder, CTexture* colour,
                          CTexture* depth);
     // Creates a colour and a depth target of that size; false when either cannot be made.
-    bool InitWithSize(CLayoutManager* manager, CGraphicsDevice* device, CRenderContext* recorder, u32 width,
-                      u32 height, bool srgb, u32 flags);
+    bool InitWithSize(CLayoutManager* manager, CGraphicsDevice* device, qhgl::CRenderContext* recorder,
+                      u32 width, u32 height, bool srgb, u32 flags);
 
     // The view's index, or -1 when the view array is full or the manager makes no view.
     s32 AddView(const SRect& rect, u32 key);
@@ -114,7 +114,7 @@ private:
     CAllocatorHolder* m_holder = nullptr;
     IMemoryAllocator* m_allocator = nullptr;
     CLayoutManager* m_manager = nullptr;
-    CRenderContext* m_recorder = nullptr;
+    qhgl::CRenderContext* m_recorder = nullptr;
     CTexture* m_colour = nullptr;
     CTexture* m_depth = nullptr;
     u32 m_slotsUsed = 0;
@@ -126,7 +126,7 @@ class CScreenCaptureTarget final : public CResource {
 public:
     static CScreenCaptureTarget* Create(IMemoryAllocator* allocator);
     // False when the device has no back buffer or the target cannot be made.
-    bool Init(CGraphicsDevice* device, CRenderContext* recorder, bool srgb, u32 flags);
+    bool Init(CGraphicsDevice* device, qhgl::CRenderContext* recorder, bool srgb, u32 flags);
     void CaptureFrom(class CFullScreenQuad* quad, CTexture* texture);
     // Pushes the target without clearing it; false when the push fails.
     bool Bind();
@@ -138,7 +138,7 @@ public:
 
 private:
     IMemoryAllocator* m_allocator = nullptr;
-    CRenderContext* m_recorder = nullptr;
+    qhgl::CRenderContext* m_recorder = nullptr;
     CTexture* m_target = nullptr;
 };
 
@@ -156,7 +156,8 @@ class CFullScreenQuad final : public CResource {
 public:
     static CFullScreenQuad* Create(IMemoryAllocator* allocator);
     // The layout shader and its vertex declaration are kept for the shader's own drawing of the quad.
-    bool Init(CRenderContext* recorder, const void* shader, const void* declaration, u32 width, u32 height);
+    bool Init(qhgl::CRenderContext* recorder, const void* shader, const void* declaration, u32 width,
+              u32 height);
     void DrawTexture(CTexture* texture);
     // Pushes the target clearing its colour, draws the texture, pops the targets.
     void DrawTextureInto(CTexture* target, CTexture* texture);
@@ -173,7 +174,7 @@ public:
 
 private:
     IMemoryAllocator* m_allocator = nullptr;
-    CRenderContext* m_recorder = nullptr;
+    qhgl::CRenderContext* m_recorder = nullptr;
     const void* m_shader = nullptr;
     const void* m_declaration = nullptr;
     SQuadVertex m_vertices[4] = {};
@@ -182,18 +183,18 @@ private:
 };
 
 // The layout manager's makers, from its allocator (one reference for the caller; null on failure).
-CLayerCompositor* CreateLayerCompositor(CLayoutManager* manager, CRenderContext* recorder, CTexture* colour,
-                                        CTexture* depth);
-CLayerCompositor* CreateLayerCompositorWithSize(CLayoutManager* manager, CRenderContext* recorder, u32 width,
-                                                u32 height, bool srgb, u32 flags);
-CScreenCaptureTarget* CreateScreenCaptureTarget(CLayoutManager* manager, CRenderContext* recorder, bool srgb,
-                                                u32 flags);
+CLayerCompositor* CreateLayerCompositor(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                        CTexture* colour, CTexture* depth);
+CLayerCompositor* CreateLayerCompositorWithSize(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                                u32 width, u32 height, bool srgb, u32 flags);
+CScreenCaptureTarget* CreateScreenCaptureTarget(CLayoutManager* manager, qhgl::CRenderContext* recorder,
+                                                bool srgb, u32 flags);
 // The manager's shared quad of the device's screen size, made on the first call (the manager keeps one
 // reference); every call adds one for the caller.
-CFullScreenQuad* GetFullScreenQuad(CLayoutManager* manager, CRenderContext* recorder);
+CFullScreenQuad* GetFullScreenQuad(CLayoutManager* manager, qhgl::CRenderContext* recorder);
 
 // Pushes the texture's first render target (colour only) clearing with the mask; false when it fails.
-bool PushTextureTarget(CRenderContext* recorder, CTexture* target, CTexture* depth, u32 clearMask,
+bool PushTextureTarget(qhgl::CRenderContext* recorder, CTexture* target, CTexture* depth, u32 clearMask,
                        u32 clearColour);
 
 } // namespace qhgl::scl

@@ -16,7 +16,7 @@ struct SCountingView final : scl::ILayerView {
     s32* released = nullptr;
     u32 selected = 0;
     void SetKey(u32 k) override { key = k; }
-    void Select(CRenderContext*) override { ++selected; }
+    void Select(qhgl::CRenderContext*) override { ++selected; }
     void Release() override {
         ++*released;
         delete this;

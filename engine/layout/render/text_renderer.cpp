@@ -59,7 +59,7 @@ u32 AnchorCode(u8 basePosition) {
 
 } // namespace
 
-CTextRenderer* CTextRenderer::Create(CRenderContext* device, CGlyphWriter* writer,
+CTextRenderer* CTextRenderer::Create(qhgl::CRenderContext* device, CGlyphWriter* writer,
                                      IMemoryAllocator* allocator) {
     if (!allocator) {
         return nullptr;
@@ -74,7 +74,7 @@ CTextRenderer* CTextRenderer::Create(CRenderContext* device, CGlyphWriter* write
     return renderer;
 }
 
-CTextRenderer::CTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator)
+CTextRenderer::CTextRenderer(qhgl::CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator)
     : m_allocator(allocator), m_device(device), m_writer(writer) {
     if (m_writer) {
         m_writer->AddReference();
@@ -719,8 +719,8 @@ bool CTextRenderer::DrawTextInRect(u32 passes, CFont* font, const s32 size[2], s
     return ok;
 }
 
-CTextRenderer* CreateTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator,
-                                  u8 styleSwitch) {
+CTextRenderer* CreateTextRenderer(qhgl::CRenderContext* device, CGlyphWriter* writer,
+                                  IMemoryAllocator* allocator, u8 styleSwitch) {
     CTextRenderer* renderer = CTextRenderer::Create(device, writer, allocator);
     if (renderer) {
         renderer->SetWriterOption(styleSwitch);

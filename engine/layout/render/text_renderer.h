@@ -75,7 +75,7 @@ struct S_TEXT_PICTURE {
 };
 
 // The drawing function an inline-picture command names.
-using TextPictureCallback = void (*)(CRenderContext* device, u64 userData, float x, float y,
+using TextPictureCallback = void (*)(qhgl::CRenderContext* device, u64 userData, float x, float y,
                                      const s32 clip[4], const S_TEXT_PICTURE_PARAMS* params);
 
 // Pass bits.
@@ -87,7 +87,8 @@ class CTextRenderer : public CResource {
 public:
     // Cleared and constructed in the allocator's memory, holding one reference on the writer; null
     // without an allocator or when it fails.
-    static CTextRenderer* Create(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator);
+    static CTextRenderer* Create(qhgl::CRenderContext* device, CGlyphWriter* writer,
+                                 IMemoryAllocator* allocator);
     ~CTextRenderer() override;
     void DeleteThis() override;
 
@@ -121,7 +122,7 @@ public:
     bool IsTargetActive() const { return m_targetActive; }
 
 private:
-    CTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator);
+    CTextRenderer(qhgl::CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator);
 
     enum EMode : u32 { kLayout = 0, kShadow = 1, kEdge = 2, kMain = 4 };
     struct SPen {
@@ -142,7 +143,7 @@ private:
     void DrawGlyphs(s32 x, s32 y, u32 anchor);
 
     IMemoryAllocator* m_allocator;
-    CRenderContext* m_device;
+    qhgl::CRenderContext* m_device;
     CFont* m_font = nullptr;
     CGlyphWriter* m_writer = nullptr;
     bool m_fontBound = false;
@@ -195,7 +196,7 @@ private:
 
 // The manager's factory form: the renderer from the glyph writer, with the writer option set to the
 // font style switch.
-CTextRenderer* CreateTextRenderer(CRenderContext* device, CGlyphWriter* writer, IMemoryAllocator* allocator,
-                                  u8 styleSwitch);
+CTextRenderer* CreateTextRenderer(qhgl::CRenderContext* device, CGlyphWriter* writer,
+                                  IMemoryAllocator* allocator, u8 styleSwitch);
 
 } // namespace qhgl::scl

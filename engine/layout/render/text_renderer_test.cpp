@@ -36,8 +36,8 @@ public:
         return writer;
     }
     void DeleteThis() override { delete this; }
-    bool Draw(CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX, float scaleY,
-              u32 anchor) override {
+    bool Draw(qhgl::CRenderContext* context, u32 reserved, s32 stage, s32 x, s32 y, float scaleX,
+              float scaleY, u32 anchor) override {
         SDraw draw{x, y, anchor, {}, GetQuads()};
         std::memcpy(draw.clip, m_clip, sizeof(draw.clip));
         draws.push_back(draw);
@@ -77,7 +77,7 @@ struct SPictureCall {
     u32 value;
 };
 std::vector<SPictureCall> g_pictureCalls;
-void RecordPicture(CRenderContext*, u64 userData, float x, float y, const s32*,
+void RecordPicture(qhgl::CRenderContext*, u64 userData, float x, float y, const s32*,
                    const S_TEXT_PICTURE_PARAMS* params) {
     g_pictureCalls.push_back({userData, x, y, params->value});
 }
