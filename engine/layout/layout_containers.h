@@ -78,6 +78,7 @@ public:
     u64 GetCapacityBytes() const override { return m_capacity * sizeof(T); }
     void Clear() override { m_size = 0; }
     void SetHeap(CLayoutHeap* heap) { AssignLayoutHeap(&m_heap, heap); }
+    CLayoutHeap* GetHeap() const { return m_heap.GetPrimary(); }
     // Exchanges two elements; nothing when either index is not below the size.
     void Swap(u64 i, u64 j) override {
         if (i < m_size && j < m_size) {
