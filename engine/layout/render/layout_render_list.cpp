@@ -369,21 +369,27 @@ bool CLayoutRenderList::AddText(u64 value1, u64 value2, u64 value3, const STextD
         extraBytes = 0;
     }
     const u64 textBytes = textUnits * sizeof(char16_t);
+    // The commands are read as records: they start at their own alignment behind the text.
+    const u64 commandOffset =
+        commandCount ? (textBytes + alignof(STextCommand) - 1) / alignof(STextCommand) * alignof(STextCommand)
+                     : textBytes;
     const u64 commandBytes = u64{commandCount} * sizeof(STextCommand);
-    const u64 total = textBytes + commandBytes + extraBytes;
+    const u64 extraOffset = commandOffset + commandBytes;
+    const u64 total = extraOffset + extraBytes;
     const STextCommand* commandCopy = nullptr;
     if (total != 0) {
-        u8* block = total <= 0xFFFFFFFFu ? static_cast<u8*>(Carve(static_cast<u32>(total), 1)) : nullptr;
+        u8* block = total <= 0xFFFFFFFFu
+                        ? static_cast<u8*>(Carve(static_cast<u32>(total), alignof(STextCommand)))
+                        : nullptr;
         if (!block) {
             return false;
         }
-        // The arena is carved without alignment: every piece is copied bytewise and read back the same way.
         std::memcpy(block, style.text, textBytes);
-        std::memcpy(block + textBytes, commands, commandBytes);
-        std::memcpy(block + textBytes + commandBytes, extra, extraBytes);
+        std::memcpy(block + commandOffset, commands, commandBytes);
+        std::memcpy(block + extraOffset, extra, extraBytes);
         record.style.text = textBytes ? reinterpret_cast<const char16_t*>(block) : nullptr;
-        commandCopy = commandBytes ? reinterpret_cast<const STextCommand*>(block + textBytes) : nullptr;
-        record.extra = extraBytes ? block + textBytes + commandBytes : nullptr;
+        commandCopy = commandBytes ? reinterpret_cast<const STextCommand*>(block + commandOffset) : nullptr;
+        record.extra = extraBytes ? block + extraOffset : nullptr;
         record.extraBytes = extraBytes;
     }
     if (!splitter) {
