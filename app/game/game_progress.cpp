@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
+#include "game/data/save_helpers.h"
 #include "game/data/save_record_ops.h"
 
 namespace {
@@ -79,6 +81,43 @@ void CStoryServices::JoinCharacter(int32_t row) {
     if (SaveDataRecord* save = LiveSave(); save != nullptr) {
         ::JoinCharacter(save, row, true, GetEventGate());
     }
+}
+
+int32_t CStoryServices::GetSavedProgressValue() {
+    return GetStoryProgressValue(LiveSave());
+}
+
+void CStoryServices::StoreProgressValue(int32_t value) {
+    SetStoryProgressValue(LiveSave(), value);
+}
+
+bool CStoryServices::IsStorySeen(int32_t story) {
+    return ::IsStorySeen(LiveSave(), story);
+}
+
+void CStoryServices::SetStorySeen(int32_t story) {
+    ::SetStorySeen(LiveSave(), story);
+}
+
+bool CStoryServices::GetEventGate() {
+    return ::GetEventGate(LiveSave());
+}
+
+void CStoryServices::SetMaskBit(int32_t mask, int32_t bit) {
+    SetStoryMaskBit(LiveSave(), mask, bit);
+}
+
+void CStoryServices::SetSmallCounter(int32_t value) {
+    SetStoryCounter(LiveSave(), value);
+}
+
+int32_t CStoryServices::GetChainPosition() {
+    const SaveDataRecord* save = LiveSave();
+    return save != nullptr ? GetStoryChainPosition(save->At(save_offset::kProgressBlock)) : -1;
+}
+
+bool CStoryServices::TakeStoryRestartByte() {
+    return TakeStoryRestart(LiveSave());
 }
 
 void CStoryServices::AllocateStoryWork() {

@@ -50,23 +50,23 @@ public:
     virtual int32_t GetUnlockedUmbraneForEvent(int32_t value) { return (void)value, -1; }
     virtual int32_t GetGameParameterInt(int32_t table, int32_t entry) { return (void)table, (void)entry, 0; }
 
-    // Save data. The defaults use the live save record where it has the field (story records of story
-    // slot 0, game flags, party joins); the progress value, the story-seen bits and the event gate are
-    // not placed in the record yet and read 0, clear and clear.
+    // Save data. The defaults use the live save record (story records of story slot 0, game flags, party
+    // joins, the progress value, story-seen bits, event gate, masks and counter); without a record they
+    // read 0 or clear and writes do nothing.
     virtual bool HasSaveData();
-    virtual int32_t GetSavedProgressValue() { return 0; }
-    virtual void StoreProgressValue(int32_t value) { (void)value; }
-    virtual bool IsStorySeen(int32_t story) { return (void)story, false; }
-    virtual void SetStorySeen(int32_t story) { (void)story; }
+    virtual int32_t GetSavedProgressValue();
+    virtual void StoreProgressValue(int32_t value);
+    virtual bool IsStorySeen(int32_t story);
+    virtual void SetStorySeen(int32_t story);
     virtual bool GetGameFlag(int32_t flag);
     virtual void SetGameFlagBit(int32_t flag, bool on);
-    virtual bool GetEventGate() { return false; }
+    virtual bool GetEventGate();
     virtual int32_t GetStoryRecord();
     virtual void SetStoryRecord(int32_t story);
     virtual int32_t GetNextStoryRecord();
     virtual void SetNextStoryRecord(int32_t story);
-    virtual void SetMaskBit(int32_t mask, int32_t bit) { (void)mask, (void)bit; }
-    virtual void SetSmallCounter(int32_t value) { (void)value; }
+    virtual void SetMaskBit(int32_t mask, int32_t bit);
+    virtual void SetSmallCounter(int32_t value);
     virtual void SetUmbraneUnlocked(int32_t umbrane) { (void)umbrane; }
     virtual void RefreshCharacterRecord(int32_t record, bool eventGate) { (void)record, (void)eventGate; }
     virtual void JoinCharacter(int32_t row);
@@ -87,7 +87,7 @@ public:
 
     // Story mode: the story sound state, the scenario runtime, the save data's chapters, story work and
     // story records, the area table and the game environment's start values. No runtime, no start flags,
-    // no area rows; the save-data operations do nothing.
+    // no area rows; the save-data operations other than the chain position and restart byte do nothing.
     virtual void PrepareStorySound() {}
     virtual void EndStorySound() {}
     virtual void CreateScenarioRuntime() {}
@@ -100,8 +100,9 @@ public:
     virtual void LoadSaveChapter(int32_t chapter) { (void)chapter; }
     virtual void ResetLineup0() {}
     virtual bool IsStorySlot0Valid();
-    virtual int32_t GetChainPosition() { return -1; }
-    virtual bool TakeStoryRestartByte() { return false; }
+    // The live record's story work section and restart byte; -1 and false without a record.
+    virtual int32_t GetChainPosition();
+    virtual bool TakeStoryRestartByte();
     virtual void ClearMainFlowRequest() {}
     // The five story event records, the story work section, the party section's flags and the invalid ids
     // of the id triples back to their start values.

@@ -7,6 +7,10 @@
 #include <set>
 #include <vector>
 
+#include "game/data/save_data_manager.h"
+#include "game/data/save_fields.h"
+#include "game/data/save_helpers.h"
+
 namespace {
 
 class CScriptedStory final : public CStoryServices {
@@ -147,6 +151,89 @@ TEST_F(GameProgressTest, ConditionsFlagsAndNames) {
     EXPECT_EQ(GetProgressValue(), 0);
     SetProgressValue(10, true);
     EXPECT_EQ(GetPartySlotName(0), "---");
+}
+
+// Story fixed data only: every save-data operation is the default one over the live record.
+class CFixedStory final : public CStoryServices {
+public:
+    std::vector<SStoryStep> steps;
+    int32_t GetStoryStepCount() override { return static_cast<int32_t>(steps.size()); }
+    bool GetStoryStep(int32_t index, SStoryStep* step) override {
+        if (index < 0 || index >= static_cast<int32_t>(steps.size())) {
+            return false;
+        }
+        *step = steps[index];
+        return true;
+    }
+};
+
+TEST(GameProgressSaveTest, DefaultServicesKeepTheProgressFieldsInTheLiveRecord) {
+    CSaveDataManager::CreateInstance();
+    SaveDataRecord* save = CSaveDataManager::GetInstance()->GetSaveData();
+    ASSERT_NE(save, nullptr);
+    CFixedStory story;
+    // Step 0 is not always applied and the record's event gate is clear; steps 1 and 2 wait for value 5,
+    // step 3 for story 42 to be seen.
+    story.steps = {
+        {0, 14, 3, 0, -1, 0, false},
+        {5, 15, 7, 0, 1, 5, true},
+        {5, 16, 9, 0, 1, 5, true},
+        {20, 14, 1, 0, 0, 42, true},
+    };
+    SetStoryServices(&story);
+    CGameProgress::CreateInstance()->Reset();
+    EXPECT_EQ(GetStoryProgressValue(save), 0);
+    EXPECT_EQ(GetStoryMask(save, 0), 0u);
+
+    SetProgressValue(5, true);
+    EXPECT_EQ(GetStoryProgressValue(save), 5);
+    EXPECT_EQ(GetStoryCounter(save), 7);
+    EXPECT_EQ(GetStoryMask(save, 1), 1u << 9);
+    EXPECT_EQ(GetStoryMask(save, 0), 0u);
+    // A lower value is not stored.
+    SetProgressValue(4, false);
+    EXPECT_EQ(GetProgressValue(), 5);
+
+    story.SetStorySeen(42);
+    EXPECT_TRUE(IsStorySeen(save, 42));
+    EXPECT_TRUE(CheckStoryCondition(0, 42));
+    CGameProgress::GetInstance()->Advance();
+    EXPECT_EQ(GetStoryProgressValue(save), 20);
+    EXPECT_EQ(GetStoryMask(save, 0), 1u << 1);
+
+    // Out-of-range ids, counters and bits change nothing.
+    story.SetStorySeen(500);
+    story.SetStorySeen(-1);
+    story.SetSmallCounter(10);
+    story.SetMaskBit(2, 0);
+    story.SetMaskBit(0, 10);
+    EXPECT_FALSE(story.IsStorySeen(500));
+    EXPECT_EQ(GetStoryCounter(save), 7);
+    EXPECT_EQ(GetStoryMask(save, 0), 1u << 1);
+
+    // The gate, the restart byte (taken once) and the story work section's chain position.
+    EXPECT_FALSE(story.GetEventGate());
+    save->Set<uint8_t>(save_field::kEventGate, 1);
+    EXPECT_TRUE(story.GetEventGate());
+    save->Set<uint8_t>(save_field::kStoryRestart, 1);
+    EXPECT_TRUE(story.TakeStoryRestartByte());
+    EXPECT_FALSE(story.TakeStoryRestartByte());
+    SetStoryChainPosition(save->At(save_offset::kProgressBlock), 12);
+    EXPECT_EQ(story.GetChainPosition(), 12);
+    ResetStoryWorkSection(save->At(save_offset::kProgressBlock));
+    EXPECT_EQ(story.GetChainPosition(), -1);
+
+    // Without the record: nothing seen, no gate, no chain position, writes ignored.
+    CGameProgress::DestroyInstance();
+    CSaveDataManager::DestroyInstance();
+    EXPECT_FALSE(story.IsStorySeen(42));
+    EXPECT_FALSE(story.GetEventGate());
+    EXPECT_EQ(story.GetChainPosition(), -1);
+    EXPECT_FALSE(story.TakeStoryRestartByte());
+    EXPECT_EQ(story.GetSavedProgressValue(), 0);
+    story.StoreProgressValue(3);
+    story.SetMaskBit(0, 0);
+    SetStoryServices(nullptr);
 }
 
 } // namespace

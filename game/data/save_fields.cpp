@@ -82,3 +82,58 @@ void SetMoney(SaveDataRecord* save, int32_t money) {
                                                                                            : money);
     }
 }
+
+int32_t GetStoryProgressValue(const SaveDataRecord* save) {
+    return save != nullptr ? save->Get<int32_t>(save_field::kStoryProgressValue) : 0;
+}
+
+void SetStoryProgressValue(SaveDataRecord* save, int32_t value) {
+    if (save != nullptr) {
+        save->Set<int32_t>(save_field::kStoryProgressValue, value);
+    }
+}
+
+bool IsStorySeen(const SaveDataRecord* save, int32_t story) {
+    return TestBit(save, save_field::kStorySeenBits, story, kStoryIdCount);
+}
+
+void SetStorySeen(SaveDataRecord* save, int32_t story) {
+    SetBit(save, save_field::kStorySeenBits, story, kStoryIdCount, true);
+}
+
+bool GetEventGate(const SaveDataRecord* save) {
+    return save != nullptr && save->Get<uint8_t>(save_field::kEventGate) != 0;
+}
+
+bool TakeStoryRestart(SaveDataRecord* save) {
+    if (save == nullptr) {
+        return false;
+    }
+    const bool set = save->Get<uint8_t>(save_field::kStoryRestart) != 0;
+    save->Set<uint8_t>(save_field::kStoryRestart, 0);
+    return set;
+}
+
+int32_t GetStoryCounter(const SaveDataRecord* save) {
+    return save != nullptr ? save->Get<uint8_t>(save_field::kStoryCounter) : 0;
+}
+
+void SetStoryCounter(SaveDataRecord* save, int32_t value) {
+    if (save != nullptr && value >= 0 && value < kStoryMaskBits) {
+        save->Set<uint8_t>(save_field::kStoryCounter, static_cast<uint8_t>(value));
+    }
+}
+
+uint32_t GetStoryMask(const SaveDataRecord* save, int32_t mask) {
+    return save != nullptr && (mask == 0 || mask == 1)
+               ? save->Get<uint16_t>(save_field::kStoryMasks + 2 * static_cast<uint32_t>(mask))
+               : 0;
+}
+
+void SetStoryMaskBit(SaveDataRecord* save, int32_t mask, int32_t bit) {
+    if (save == nullptr || (mask != 0 && mask != 1) || bit < 0 || bit >= kStoryMaskBits) {
+        return;
+    }
+    const uint32_t at = save_field::kStoryMasks + 2 * static_cast<uint32_t>(mask);
+    save->Set<uint16_t>(at, static_cast<uint16_t>(save->Get<uint16_t>(at) | (1u << bit)));
+}

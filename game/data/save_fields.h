@@ -74,7 +74,14 @@ inline constexpr uint32_t kMeterValue = 476499;           // u8 0..100
 inline constexpr uint32_t kValue32 = 476500;              // s32
 inline constexpr uint32_t kStateTable600 = 476504;        // 600 x s8 0..3
 inline constexpr uint32_t kBits500 = 477104;              // 500 bits
-inline constexpr uint32_t kPlacedFieldsEnd = 477168;
+// The game progress's own fields (the story chain position is the story work section's).
+inline constexpr uint32_t kStoryProgressValue = 477168; // s32, never lowered by the progress
+inline constexpr uint32_t kStorySeenBits = 477172;      // 500 bits, bit n: story n seen
+inline constexpr uint32_t kEventGate = 477236;          // u8: 0 passes over steps that are not always applied
+inline constexpr uint32_t kStoryRestart = 477237;       // u8: the next story start keeps the start area
+inline constexpr uint32_t kStoryCounter = 477238;       // u8 0..9
+inline constexpr uint32_t kStoryMasks = 477240;         // 2 x u16, bits 0..9 used
+inline constexpr uint32_t kPlacedFieldsEnd = 477248;
 } // namespace save_field
 static_assert(save_field::kUnlockWords >= save_offset::kSelectionRecord + 16);
 static_assert(save_field::kPlacedFieldsEnd <= save_offset::kSelectedRequest);
@@ -111,6 +118,22 @@ bool IsRequestCompleted(const SaveDataRecord* save, int32_t request);
 void SetRequestCompleted(SaveDataRecord* save, int32_t request, bool on);
 bool IsCollectionFlagSet(const SaveDataRecord* save, int32_t recipe);
 void SetCollectionFlag(SaveDataRecord* save, int32_t recipe, bool on);
+// The game progress's fields; every accessor takes a null record as "no save" (0, clear, nothing done).
+inline constexpr int32_t kStoryIdCount = 500;
+inline constexpr int32_t kStoryMaskBits = 10;
+int32_t GetStoryProgressValue(const SaveDataRecord* save);
+void SetStoryProgressValue(SaveDataRecord* save, int32_t value);
+// Story ids 0..499; others read as not seen and are not stored.
+bool IsStorySeen(const SaveDataRecord* save, int32_t story);
+void SetStorySeen(SaveDataRecord* save, int32_t story);
+bool GetEventGate(const SaveDataRecord* save);
+// True when the restart byte was set; the byte is cleared either way.
+bool TakeStoryRestart(SaveDataRecord* save);
+// Counter values 0..9 and mask bits 0..9 of masks 0 and 1; anything else changes nothing.
+int32_t GetStoryCounter(const SaveDataRecord* save);
+void SetStoryCounter(SaveDataRecord* save, int32_t value);
+uint32_t GetStoryMask(const SaveDataRecord* save, int32_t mask);
+void SetStoryMaskBit(SaveDataRecord* save, int32_t mask, int32_t bit);
 // Wallet money, kept within 0..9,999,999 by the setter.
 int32_t GetMoney(const SaveDataRecord* save);
 void SetMoney(SaveDataRecord* save, int32_t money);

@@ -32,13 +32,19 @@ TEST(SaveFieldsTest, PlacementsDoNotOverlap) {
         {save_field::kAchievementCounters, 12},
         {save_field::kKindCounters, 700},
         {save_field::kBits500, 64},
+        {save_field::kStoryProgressValue, 4},
+        {save_field::kStorySeenBits, 64},
+        {save_field::kEventGate, 1},
+        {save_field::kStoryRestart, 1},
+        {save_field::kStoryCounter, 1},
+        {save_field::kStoryMasks, 4},
         {save_offset::kIdTriples, 120},
     };
     std::sort(fields.begin(), fields.end());
     for (size_t i = 1; i < fields.size(); ++i) {
         EXPECT_LE(fields[i - 1].first + fields[i - 1].second, fields[i].first) << fields[i].first;
     }
-    EXPECT_LE(save_field::kBits500 + 64, save_field::kPlacedFieldsEnd);
+    EXPECT_LE(save_field::kStoryMasks + 4, save_field::kPlacedFieldsEnd);
 }
 
 TEST(SaveFieldsTest, CountersAndBitSetsAtTheirBounds) {
