@@ -59,10 +59,17 @@ TEST_F(AppTypeRegistrationTest, PassRegistersEveryBuiltKindUnderItsPathHash) {
         {0xADC31EB6u, "Shader"},      // TypeInfo::Object::Render::State::3D::Shader
         {0xE0D88E3Fu, "Code"},        // TypeInfo::Object::Script::Code
         {0x70567B58u, "IDebugLogWriter"},
-        {0x09DEEE27u, "RenderTarget"}, // TypeInfo::RenderNode::RenderTarget
-        {0xC0783D31u, "3D"},           // TypeInfo::RenderNode::3D
-        {0xC476AE52u, "2D"},           // TypeInfo::RenderNode::2D
-        {0xF211D022u, "Util"},         // TypeInfo::RenderNode::Util
+        {0x09DEEE27u, "RenderTarget"},           // TypeInfo::RenderNode::RenderTarget
+        {0xC0783D31u, "3D"},                     // TypeInfo::RenderNode::3D
+        {0xC476AE52u, "2D"},                     // TypeInfo::RenderNode::2D
+        {0xF211D022u, "Util"},                   // TypeInfo::RenderNode::Util
+        {0xFF7DBFD4u, "Static"},                 // TypeInfo::Object::Render::Texture::Static
+        {0xA51E3D31u, "StaticForSLE"},           // TypeInfo::Object::Render::Texture::StaticForSLE
+        {0xD40B3C8Fu, "Model"},                  // TypeInfo::Object::3D::Displayset::Model
+        {0xF8686CA4u, "Box"},                    // TypeInfo::Object::Physics::EntityUnit::Box
+        {0x26965570u, "G1PFile"},                // TypeInfo::Resource::QHGL::G1PFile
+        {0x00B2100Au, "FilePathBasedModelData"}, // TypeInfo::Object::ZevraUtil::FilePathBasedModelData
+        {0x8CCADB83u, "ZevraFilePathBased"},     // ...::Animation::Data::Camera::G1A::ZevraFilePathBased
     };
     for (const S_PINNED& entry : pinned) {
         const wexo::ITypeInfo* info = m_engine.FindTypeInfo(entry.hash);
