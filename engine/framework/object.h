@@ -87,6 +87,12 @@ public:
     void ClearInstance() { m_instance = nullptr; }
     // Bytes behind the header inside the object's own allocation.
     std::uint8_t* GetStorage() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+    // Writes 16-bit element `element` of the property `*descriptor` (as the name-hash lookup leaves it) to
+    // `*result` and answers `result`. The element is read 2 x element bytes past the property's start, in
+    // the object itself (type-code bit 30) or its contents; the caller keeps it below the element count.
+    // A missing descriptor or one without a byte offset reads 0.
+    std::uint16_t* ReadPropertyU16(std::uint16_t* result, const S_PROPERTY_DESCRIPTOR* const* descriptor,
+                                   std::uint32_t element);
 
 private:
     void ReleaseContentsNow(CWorkerContext* context, CEngine* engine);

@@ -36,6 +36,18 @@ void* GetPropertyAddress(CObject* object, const S_PROPERTY_DESCRIPTOR* descripto
     return base != nullptr ? base + descriptor->offsetOrType : nullptr;
 }
 
+std::uint16_t* CObject::ReadPropertyU16(std::uint16_t* result, const S_PROPERTY_DESCRIPTOR* const* descriptor,
+                                        std::uint32_t element) {
+    const auto* at = static_cast<const std::uint8_t*>(
+        GetPropertyAddress(this, descriptor != nullptr ? *descriptor : nullptr));
+    std::uint16_t value = 0;
+    if (at != nullptr) {
+        std::memcpy(&value, at + 2ull * element, sizeof(value));
+    }
+    *result = value;
+    return result;
+}
+
 void ParameterStore(CObject* object, const S_PROPERTY_DESCRIPTOR* descriptor, double value,
                     std::uint32_t index) {
     if (descriptor == nullptr || index >= GetPropertyCount(descriptor->typeCode)) {

@@ -75,6 +75,27 @@ TEST(ObjectAccess, LookupAndStores) {
     std::int32_t extraNow = 0;
     std::memcpy(&extraNow, GetPropertyAddress(object, stored), 4);
     EXPECT_EQ(extraNow, -1);
+
+    // 16-bit element reads: from the contents, element i at 2i bytes whatever the property's own element
+    // size, and from the object's own block.
+    std::uint16_t word = 0xAAAA;
+    const S_PROPERTY_DESCRIPTOR* pairDescriptor = FrameworkPropertyLookup(object, 0x10);
+    EXPECT_EQ(object->ReadPropertyU16(&word, &pairDescriptor, 3), &word);
+    EXPECT_EQ(word, 0x3FC0) << "high half of the second float, 1.5f";
+    const std::uint8_t elements[4] = {0x34, 0x12, 0x78, 0x56};
+    std::memcpy(info.block, elements, 4);
+    object->ReadPropertyU16(&word, &out, 0); // "Pair" starts at byte 4
+    EXPECT_EQ(word, 0u);
+    const S_PROPERTY_DESCRIPTOR* intDescriptor = FrameworkPropertyLookup(object, 0x30);
+    object->ReadPropertyU16(&word, &intDescriptor, 0);
+    EXPECT_EQ(word, 0x1234);
+    object->ReadPropertyU16(&word, &intDescriptor, 1);
+    EXPECT_EQ(word, 0x5678);
+    object->ReadPropertyU16(&word, &stored, 0);
+    EXPECT_EQ(word, 0xFFFF) << "-1 in the object's own block";
+    const S_PROPERTY_DESCRIPTOR* none = nullptr;
+    object->ReadPropertyU16(&word, &none, 0);
+    EXPECT_EQ(word, 0u);
     object->Release(nullptr, &engine);
 }
 
