@@ -172,6 +172,17 @@ bool CTaskScheduler::RunOneTask(CWorkerContext* context) {
     task->m_context = context;
     task->Execute(context);
     m_executed.fetch_add(1, std::memory_order_relaxed);
+    if ((task->m_flags & kTaskFlagRequeue) != 0) {
+        // A task that asks for another turn counts itself among what it waits for: at 0 it runs again; above
+        // 0 the last child to finish queues it. A counter already at 0 means its waiting is over: it is done.
+        const std::uint32_t before = task->m_pendingChildren.load(std::memory_order_acquire);
+        if (before != 0) {
+            if (task->m_pendingChildren.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                PushReadyTask(task);
+            }
+            return true;
+        }
+    }
     Finish(task);
     return true;
 }

@@ -28,6 +28,8 @@ public:
 
 constexpr std::uint32_t kTaskDepthBuckets = 8;
 // Flag word low bits: 1 = after Execute, decrement the pending counter and requeue the task when it is 0.
+// A task with the bit set whose counter is already 0 after Execute has finished. A task that wants to run
+// again by itself sets its counter to 1 and the bit; it clears the bit once it is done.
 constexpr std::uint32_t kTaskFlagRequeue = 1;
 
 class CTask {

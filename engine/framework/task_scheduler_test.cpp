@@ -129,6 +129,46 @@ TEST_F(TaskScheduler, ContinuationRequeuesAtZero) {
     EXPECT_EQ(seen.load(), 8) << "ran after every child";
 }
 
+// A task that asks for another turn until it has run a number of times, then finishes normally.
+class CRetryTask final : public CTask {
+public:
+    CRetryTask(std::atomic<int>* runs, std::atomic<int>* destroyed, int turns)
+        : m_runs(runs), m_destroyed(destroyed), m_turns(turns) {}
+    ~CRetryTask() override { m_destroyed->fetch_add(1); }
+    void Execute(CWorkerContext*) override {
+        if (m_runs->fetch_add(1) + 1 < m_turns) {
+            m_pendingChildren.store(1, std::memory_order_release);
+            m_flags |= kTaskFlagRequeue;
+        } else {
+            m_flags &= ~kTaskFlagRequeue;
+        }
+    }
+    std::atomic<int>* m_runs;
+    std::atomic<int>* m_destroyed;
+    int m_turns;
+};
+
+TEST_F(TaskScheduler, TaskAskingAgainRunsAgainAndIsFreedOnceDone) {
+    CTaskScheduler scheduler(nullptr);
+    std::atomic<int> runs{0};
+    std::atomic<int> destroyed{0};
+    std::atomic<int> children{0};
+    // Its parent waits for it like for any child: the retries do not count as finishing.
+    CJoinTask parent(&runs, &children);
+    parent.m_flags = kTaskFlagRequeue;
+    parent.m_pendingChildren.store(1);
+    scheduler.PushReadyTask(
+        scheduler.AllocateTask<CRetryTask>(S_TASK_DESCRIPTION{&parent, 1}, &runs, &destroyed, 5));
+    CWorkerContext context;
+    context.m_scheduler = &scheduler;
+    while (scheduler.RunOneTask(&context)) {
+    }
+    EXPECT_EQ(runs.load(), 5);
+    EXPECT_EQ(destroyed.load(), 1) << "freed once, after its last turn";
+    EXPECT_EQ(children.load(), 5) << "the parent ran after the last turn only";
+    EXPECT_EQ(parent.m_pendingChildren.load(), 0u);
+}
+
 TEST_F(TaskScheduler, StopDestroysQueuedTasksAndHelpingRunsThem) {
     std::atomic<int> counter{0};
     {

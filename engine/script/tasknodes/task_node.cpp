@@ -219,6 +219,36 @@ ResultWord PrepareHeldObjects(CTask* task, CEngine* engine, CObject* const* obje
     return MakeResult(true);
 }
 
+void CObjectBuildTask::Execute(CWorkerContext*) {
+    // The attempt runs without a task: a step that would wait gives its turn back instead of helping.
+    if (!IsSuccess(m_object->Build(nullptr, m_engine))) {
+        m_pendingChildren.store(1, std::memory_order_release);
+        m_flags |= kTaskFlagRequeue;
+        return;
+    }
+    m_flags &= ~kTaskFlagRequeue;
+    if (m_object->m_instance != nullptr) {
+        m_pending->fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+        m_pending->store(-1, std::memory_order_release);
+    }
+}
+
+bool QueueObjectBuildTasks(CTaskScheduler* scheduler, CEngine* engine, CObject* const* objects,
+                           std::uint32_t count, std::atomic<std::int32_t>* pending) {
+    pending->store(static_cast<std::int32_t>(count), std::memory_order_release);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto* task =
+            scheduler->AllocateTask<CObjectBuildTask>(S_TASK_DESCRIPTION{}, engine, objects[i], pending);
+        if (task == nullptr) {
+            pending->store(-1, std::memory_order_release);
+            return false;
+        }
+        scheduler->PushReadyTask(task);
+    }
+    return true;
+}
+
 bool IsNodeKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t categoryHash) {
     return IsKindOf(info, engine, categoryHash);
 }

@@ -2,6 +2,7 @@
 // held objects, kind tests and the range tasks that split a list walk across the scheduler's workers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/framework/graph_node.h"
@@ -147,6 +148,26 @@ bool ResolveHeldObjectArray(CWorkerContext* context, CEngine* engine, const CPar
 // without contents. Null objects are skipped.
 ResultWord PrepareHeldObjects(CTask* task, CEngine* engine, CObject* const* objects, std::uint32_t count,
                               bool* failed);
+
+// Builds one referenced object in the background for an owner that waits on many: each attempt runs one
+// step of the object's staged build; while the build waits the task asks the scheduler for another turn.
+// The owner's shared counter starts at the number of objects: a build that completes with contents takes
+// one off it, one that completes without contents sets it to -1. The owner reads 0 as all built, a negative
+// value as failure and a positive one as "ask again later".
+class CObjectBuildTask final : public CTask {
+public:
+    CObjectBuildTask(CEngine* engine, CObject* object, std::atomic<std::int32_t>* pending)
+        : m_engine(engine), m_object(object), m_pending(pending) {}
+    void Execute(CWorkerContext* context) override;
+
+    CEngine* m_engine;
+    CObject* m_object;
+    std::atomic<std::int32_t>* m_pending;
+};
+// Sets the counter to `count` and queues one build task per object; false (counter -1) when a task cannot
+// be allocated, in which case the tasks already queued still run.
+bool QueueObjectBuildTasks(CTaskScheduler* scheduler, CEngine* engine, CObject* const* objects,
+                           std::uint32_t count, std::atomic<std::int32_t>* pending);
 
 // Kind tests: IsKindOf walks the bases (own hash excluded); IsKindOrExactly also accepts the own hash.
 bool IsNodeKindOf(const ITypeInfo* info, const CEngine* engine, std::uint32_t categoryHash);

@@ -15,6 +15,7 @@
 #include "engine/script/tasknodes/print_task_node.h"
 #include "engine/script/tasknodes/script_task_nodes.h"
 #include "engine/script/tasknodes/tasknodes_test_support.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/debug_output.h"
 
 namespace wexo {
@@ -186,6 +187,75 @@ TEST_F(NodeCreation, PrepareFailsForAnObjectBuiltWithoutContents) {
     EXPECT_FALSE(failed);
     PrepareHeldObjects(&task, &m_rig.Engine(), objects, 2, &failed);
     EXPECT_TRUE(failed);
+}
+
+// Objects whose one build step waits a set number of attempts before it completes with contents.
+struct S_SLOW_CONTENTS {
+    int waits;
+    std::atomic<int> attempts{0};
+};
+class CSlowBuildKind final : public IObjectTypeInfo {
+public:
+    const char* GetKindName() const override { return "Slow"; }
+    std::uint32_t GetTypeHash() const override { return TypeHash("TypeInfo::Object::Slow"); }
+    std::uint32_t GetParentCount() const override { return 1; }
+    std::uint32_t GetParentTypeHash(std::uint32_t i) const override {
+        return i == 0 ? kObjectCategoryHash : 0;
+    }
+    ResultWord Create(CWorkerContext*, CEngine*, CObject* object, const CParameterList*) override {
+        object->m_instance = new S_SLOW_CONTENTS{m_waits};
+        object->PresetBuildSteps(0xFE);
+        return MakeResult(true);
+    }
+    ResultWord BuildStep(CWorkerContext*, CEngine*, CObject* object, std::uint32_t* step, bool*) override {
+        auto* contents = static_cast<S_SLOW_CONTENTS*>(object->m_instance);
+        if (contents->attempts.fetch_add(1) < contents->waits) {
+            return MakeResult(false);
+        }
+        *step = 1;
+        return MakeResult(true);
+    }
+    void ReleaseContents(CWorkerContext*, CEngine*, CObject* object) override {
+        delete static_cast<S_SLOW_CONTENTS*>(object->m_instance);
+        object->m_instance = nullptr;
+    }
+    int m_waits = 0;
+};
+
+TEST(ObjectBuildTask, RetriesWaitingBuildsOnTheWorkersUntilTheCounterReachesItsAnswer) {
+    CTaskNodeEngine rig;
+    CSlowBuildKind slow;
+    std::vector<CObject*> objects;
+    for (int waits : {0, 3, 7, 1}) {
+        slow.m_waits = waits;
+        objects.push_back(rig.Make(&slow, 0));
+        ASSERT_NE(objects.back(), nullptr);
+    }
+    CTaskScheduler scheduler(&rig.Engine());
+    ASSERT_TRUE(scheduler.Start(S_TASK_SCHEDULER_START{3, 0x40000}));
+    std::atomic<std::int32_t> pending{0};
+    ASSERT_TRUE(QueueObjectBuildTasks(&scheduler, &rig.Engine(), objects.data(),
+                                      static_cast<std::uint32_t>(objects.size()), &pending));
+    while (pending.load() > 0) {
+        plat::YieldThread();
+    }
+    EXPECT_EQ(pending.load(), 0) << "every object built with contents";
+    for (CObject* object : objects) {
+        const auto* contents = static_cast<const S_SLOW_CONTENTS*>(object->m_instance);
+        EXPECT_TRUE(object->IsBuildComplete());
+        EXPECT_EQ(contents->attempts.load(), contents->waits + 1) << "one attempt per turn, none after";
+    }
+
+    // One object that completes without contents turns the answer into failure.
+    CObject* hollow = rig.Make(&rig.Kinds().m_hollow, 0);
+    slow.m_waits = 2;
+    CObject* mixed[] = {rig.Make(&slow, 0), hollow};
+    ASSERT_TRUE(QueueObjectBuildTasks(&scheduler, &rig.Engine(), mixed, 2, &pending));
+    while (pending.load() >= 0) {
+        plat::YieldThread();
+    }
+    scheduler.Stop();
+    EXPECT_LT(pending.load(), 0) << "stays negative whatever finishes after the failure";
 }
 
 // Records which task handled each element.
