@@ -42,6 +42,7 @@
 #include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/filepath/file_path_animation_kinds.h"
 #include "engine/script/filepath/file_path_kinds.h"
+#include "engine/script/filepath/file_path_static_textures.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_object_kinds.h"
@@ -273,6 +274,7 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::3D::RayTrace", "TypeInfo::Object::3D", "RayTrace"),
     QH_CATEGORY("TypeInfo::Object::Sequence", "TypeInfo::Object", "Sequence"),
     QH_CATEGORY("TypeInfo::Object::3D::Placeable::Sequence", "TypeInfo::Object::3D::Placeable", "Sequence"),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathStaticTextureKinds),
     PlainStep(&RegisterFilePathLightProbesKind),
     PlainStep(&RegisterFilePathVideoAndMapKinds),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
