@@ -43,6 +43,7 @@
 #include "engine/script/filepath/file_path_animation_kinds.h"
 #include "engine/script/filepath/file_path_kinds.h"
 #include "engine/script/filepath/file_path_static_textures.h"
+#include "engine/script/filepath/file_path_texture_sets.h"
 #include "engine/script/host/host_function_registration.h"
 #include "engine/script/host/object_parameter_functions.h"
 #include "engine/script/host/script_object_kinds.h"
@@ -275,8 +276,10 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::Sequence", "TypeInfo::Object", "Sequence"),
     QH_CATEGORY("TypeInfo::Object::3D::Placeable::Sequence", "TypeInfo::Object::3D::Placeable", "Sequence"),
     PlainStep(&wexo::impl_qhgl::RegisterFilePathStaticTextureKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathTexturesKind),
     PlainStep(&RegisterFilePathLightProbesKind),
     PlainStep(&RegisterFilePathVideoAndMapKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterQhidFilePathTexturesKind),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
     PlainStep(&RegisterFilePathEffectDataKinds),
     PlainStep(&wexo::impl_qhgl::RegisterFilePathModelAnimationKind),
