@@ -41,6 +41,7 @@
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/filepath/file_path_animation_kinds.h"
+#include "engine/script/filepath/file_path_fix_model.h"
 #include "engine/script/filepath/file_path_kinds.h"
 #include "engine/script/filepath/file_path_static_textures.h"
 #include "engine/script/filepath/file_path_texture_sets.h"
@@ -278,6 +279,7 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     PlainStep(&wexo::impl_qhgl::RegisterFilePathStaticTextureKinds),
     PlainStep(&wexo::impl_qhgl::RegisterFilePathTexturesKind),
     PlainStep(&RegisterFilePathLightProbesKind),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathFixModelKind),
     PlainStep(&RegisterFilePathVideoAndMapKinds),
     PlainStep(&wexo::impl_qhgl::RegisterQhidFilePathTexturesKind),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),

@@ -15,6 +15,7 @@
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/device/texture_set.h"
 #include "engine/gfx/renderresource/textures_render_object.h"
+#include "engine/script/filepath/file_path_fix_model.h"
 #include "engine/script/filepath/file_path_static_textures.h"
 #include "testing/gfx/g1t_writer.h"
 #include "testing/gfx/render_kind_test.h"
@@ -76,6 +77,7 @@ protected:
         ASSERT_TRUE(IsSuccess(RegisterFilePathStaticTextureKinds(&engine)));
         ASSERT_TRUE(IsSuccess(RegisterFilePathTexturesKind(&engine)));
         ASSERT_TRUE(IsSuccess(RegisterQhidFilePathTexturesKind(&engine)));
+        ASSERT_TRUE(IsSuccess(RegisterFilePathFixModelKind(&engine)));
         ASSERT_TRUE(IsSuccess(engine.RegisterTypeInfo(kSceneDatabaseHash, &m_scene)));
     }
     void AfterRegistration() override { ASSERT_TRUE(test_support::PushNamingLayer(*m_engine)); }
@@ -195,6 +197,40 @@ TEST_F(FilePathTextureSets, IdTableFillsTheSlotsItsEntriesName) {
     }
     m_renderer->DrainDeferredReleases(true);
     memory->~CTextureSet();
+}
+
+TEST_F(FilePathTextureSets, FixedModelKeepsItsPathsAndNeverBuildsWithoutABindTable) {
+    const auto make = [&](const std::string& model, const std::string& texture, std::uint32_t bindTable) {
+        return Make(kFilePathFixModelKindHash,
+                    {{0x1000000u | std::uint32_t(model.size()), TypeHash("ModelResourceFilePath"), "", 0,
+                      model.data()},
+                     {0x1000000u | std::uint32_t(texture.size()), TypeHash("TextureResourceFilePath"), "", 0,
+                      texture.data()},
+                     {0x5000001u, TypeHash("QHGLShaderBindTableResourceHash"), "", 0, &bindTable}});
+    };
+    EXPECT_NE(make(std::string(1022, 'm'), "t.g1t", 0), nullptr) << "1022 characters fit";
+    EXPECT_EQ(make(std::string(1023, 'm'), "t.g1t", 0), nullptr);
+    EXPECT_EQ(make("m.g1m", std::string(1023, 't'), 0), nullptr);
+    EXPECT_EQ(make("", "t.g1t", 0), nullptr);
+
+    qhgl::test::S_G1T_FILE_SPEC file;
+    file.textures.resize(1);
+    const std::vector<std::uint8_t> bytes = qhgl::test::WriteG1T(file);
+    const std::string texture = m_folder.Write("model.g1t", std::string(bytes.begin(), bytes.end()));
+    // A hash of 0, or one the object table does not know: no display set, and no second try.
+    for (std::uint32_t bindTable : {0u, 0x12345678u}) {
+        CObject* object = make("model.g1m", texture, bindTable);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->IsBuildComplete()) << "ready at once, nothing loaded";
+        auto* contents = static_cast<CFilePathFixModelData*>(object->m_instance);
+        EXPECT_STREQ(contents->m_modelPath, "model.g1m");
+        EXPECT_EQ(contents->m_bindTableHash, bindTable);
+        EXPECT_EQ(contents->GetDisplayset(nullptr, m_engine.get()), nullptr);
+        EXPECT_TRUE(contents->HasFailed());
+        EXPECT_EQ(contents->m_textures, nullptr) << "the textures object made on the way is released";
+        EXPECT_EQ(contents->GetDisplayset(nullptr, m_engine.get()), nullptr);
+        EXPECT_EQ(contents->m_textures, nullptr) << "not made again";
+    }
 }
 
 } // namespace
