@@ -41,6 +41,7 @@
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
 #include "engine/script/filepath/file_path_animation_kinds.h"
+#include "engine/script/filepath/file_path_effect.h"
 #include "engine/script/filepath/file_path_fix_model.h"
 #include "engine/script/filepath/file_path_kinds.h"
 #include "engine/script/filepath/file_path_static_textures.h"
@@ -284,6 +285,7 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     PlainStep(&wexo::impl_qhgl::RegisterQhidFilePathTexturesKind),
     QH_CATEGORY("TypeInfo::Object::ZevraUtil", "TypeInfo::Object", "ZevraUtil"),
     PlainStep(&RegisterFilePathEffectDataKinds),
+    PlainStep(&wexo::impl_qhgl::RegisterFilePathEffectKind),
     PlainStep(&wexo::impl_qhgl::RegisterFilePathModelAnimationKind),
     PlainStep(&RegisterFilePathModelDataKind),
     PlainStep(&wexo::impl_qhgl::RegisterFilePathCameraAnimationKind),

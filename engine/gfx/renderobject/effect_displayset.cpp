@@ -222,6 +222,10 @@ void SetEffectRuntime(IEffectRuntime* runtime) {
     g_runtime.store(runtime, std::memory_order_release);
 }
 
+IEffectRuntime* GetEffectRuntime() {
+    return g_runtime.load(std::memory_order_acquire);
+}
+
 void CEffectDisplayset::ApplyToInstance(qhgl::CResource* instance) {
     IEffectRuntime* runtime = g_runtime.load(std::memory_order_acquire);
     if (instance == nullptr || runtime == nullptr) {

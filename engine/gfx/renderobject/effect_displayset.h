@@ -39,8 +39,10 @@ public:
                                   float value) = 0;
 };
 void SetEffectRuntime(IEffectRuntime* runtime);
+// The installed runtime, or null.
+IEffectRuntime* GetEffectRuntime();
 
-class CEffectDisplayset final : public CDisplayset {
+class CEffectDisplayset : public CDisplayset {
 public:
     float GetDrawLevel(std::uint32_t, float) const override { return 0.0f; }
     void GetDrawEntries(std::uint32_t, float, const SDrawItem** entries,
