@@ -130,6 +130,19 @@ void SetVideoPathResolver(VideoPathResolver resolver) {
     g_videoPathResolver.store(resolver, std::memory_order_release);
 }
 
+void ResolveVideoPath(S_VIDEO_PATH_REQUEST* request) {
+    if (VideoPathResolver resolve = g_videoPathResolver.load(std::memory_order_acquire)) {
+        resolve(request);
+    }
+}
+
+namespace qhgl {
+CResource* LoadEffectData(IInputStream* stream, IMemoryAllocator* allocator) {
+    EffectDataLoader load = g_effectDataLoader.load(std::memory_order_acquire);
+    return load != nullptr ? load(stream, allocator) : nullptr;
+}
+} // namespace qhgl
+
 bool FindModelDataStart(const std::uint8_t* prefix, std::uint64_t prefixBytes, std::uint32_t* start) {
     if (prefix == nullptr || prefixBytes < kModelPrefixBytes) {
         return false;
@@ -292,9 +305,7 @@ wexo::ResultWord CFilePathKindTypeInfo::Create(wexo::CWorkerContext* context, we
         request.fileName = VideoFileName(own);
         request.fullPath = own;
         std::memcpy(request.path, own, length);
-        if (VideoPathResolver resolve = g_videoPathResolver.load(std::memory_order_acquire)) {
-            resolve(&request);
-        }
+        ResolveVideoPath(&request);
         request.path[kVideoPathCapacity - 1] = 0;
         std::memset(own, 0, capacity);
         std::memcpy(own, request.path, std::strlen(request.path));
@@ -334,10 +345,9 @@ wexo::ResultWord CFilePathKindTypeInfo::Create(wexo::CWorkerContext* context, we
                               [&](qhgl::IInputStream* file) { return LoadModelData(file, allocator); });
         break;
     default:
-        if (EffectDataLoader load = g_effectDataLoader.load(std::memory_order_acquire)) {
-            loaded = LoadFromPath(allocator, path, length,
-                                  [&](qhgl::IInputStream* file) -> void* { return load(file, allocator); });
-        }
+        loaded = LoadFromPath(allocator, path, length, [&](qhgl::IInputStream* file) -> void* {
+            return qhgl::LoadEffectData(file, allocator);
+        });
         break;
     }
     void* block =

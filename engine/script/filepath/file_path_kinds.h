@@ -32,6 +32,10 @@ constexpr std::uint32_t kFilePathVideoHash =
 // Without one the kind's object is refused (effect data) or stays unloaded (light probes).
 using EffectDataLoader = qhgl::CResource* (*)(qhgl::IInputStream* stream, qhgl::IMemoryAllocator* allocator);
 void SetEffectDataLoader(EffectDataLoader loader);
+namespace qhgl {
+// Effect data from the stream through the installed loader; null without one.
+CResource* LoadEffectData(IInputStream* stream, IMemoryAllocator* allocator);
+} // namespace qhgl
 using LightProbeDataLoader = qhgl::CResource* (*)(qhgl::IInputStream* stream,
                                                   qhgl::IMemoryAllocator* allocator);
 void SetLightProbeDataLoader(LightProbeDataLoader loader);
@@ -79,6 +83,8 @@ struct S_VIDEO_PATH_REQUEST {
 // The application's video-path resolution; the default leaves the request as it is.
 using VideoPathResolver = void (*)(S_VIDEO_PATH_REQUEST* request);
 void SetVideoPathResolver(VideoPathResolver resolver);
+// Asks the installed resolution (nothing changes without one).
+void ResolveVideoPath(S_VIDEO_PATH_REQUEST* request);
 // The part of a path after its last backslash, else after its last slash, else the whole path.
 const char* VideoFileName(const char* path);
 
