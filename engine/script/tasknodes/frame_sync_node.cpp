@@ -1,6 +1,8 @@
 // The frame synchronisation node: creation from its properties, preparation and the per-frame work.
 #include "engine/script/tasknodes/frame_sync_node.h"
 
+#include "engine/script/tasknodes/application_callback_node.h"
+
 #include <cstring>
 #include <new>
 
@@ -207,6 +209,164 @@ void CFrameSyncTaskNode::StepEvent(CTask* task, CEngine* engine, impl_qhgl::S_VI
     ReleaseHeldObject(context, engine, event);
 }
 
+namespace {
+
+// Element i of a data object's property as a signed 32-bit value: 4-byte elements bit for bit, 1- and
+// 2-byte integers widened; false when the property or the element is absent.
+bool ReadElement32(CObject* object, std::uint32_t hash, std::uint32_t i, std::int32_t* out) {
+    base::internal::S_PARAMETER p;
+    if (object == nullptr || !base::internal::FindParameter(object, hash, &p) ||
+        !p.ValidIndex(static_cast<std::int32_t>(i))) {
+        return false;
+    }
+    const std::uint8_t* at = p.At(i);
+    switch (GetPropertyElementSize(MakePropertyTypeCode(p.m_kind, 1))) {
+    case 4:
+        std::memcpy(out, at, 4);
+        return true;
+    case 2: {
+        std::uint16_t v = 0;
+        std::memcpy(&v, at, 2);
+        *out = p.m_kind == E_PROPERTY_S16 ? std::int32_t(std::int16_t(v)) : std::int32_t(v);
+        return true;
+    }
+    case 1:
+        *out = p.m_kind == E_PROPERTY_S8 ? std::int32_t(std::int8_t(*at)) : std::int32_t(*at);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t ReadHash(CObject* object, std::uint32_t hash, std::uint32_t i) {
+    std::int32_t value = 0;
+    return ReadElement32(object, hash, i, &value) ? static_cast<std::uint32_t>(value) : 0u;
+}
+
+} // namespace
+
+void CFrameSyncTaskNode::StepField(CTask* task, CEngine* engine, impl_qhgl::IFrameSyncView* view,
+                                   const impl_qhgl::S_FRAME_CAMERA_STATE* camera, float time) {
+    CWorkerContext* context = task != nullptr ? task->m_context : nullptr;
+    const auto resolve = [&](std::uint32_t hash) {
+        return hash != 0 ? ResolveHeldObject(context, engine, hash) : nullptr;
+    };
+    CObject* fieldList = resolve(kFieldPlaceableListNameHash);
+    // The second field list receives nothing: no entry names a list for it.
+    CObject* secondList = resolve(kFieldSecondListNameHash);
+    CObject* lights = resolve(kApplicationLightListNameHash);
+    CObject* behaviorSwitch = resolve(kFieldBehaviorSwitchNameHash);
+    CObject* table = resolve(kFieldTableNameHash);
+
+    CObject* subject = resolve(kFieldSubjectNameHash);
+    CObject* subjectList = resolve(kFieldSubjectListNameHash);
+    if (subject != nullptr && subjectList != nullptr && GetListContents(subjectList) != nullptr) {
+        GetListContents(subjectList)->AddOne(subject);
+    }
+    ReleaseHeldObject(context, engine, subjectList);
+    ReleaseHeldObject(context, engine, subject);
+
+    std::int32_t playStatus = 0;
+    const bool behavior =
+        ReadElement32(behaviorSwitch, kFieldPlayStatusHash, 0, &playStatus) && playStatus != 0;
+    std::int32_t entries = 0;
+    if (table != nullptr && ReadElement32(table, kFieldStatusHash, 0, &entries) && entries > 0) {
+        CObject* listsB = resolve(kPerFrameListsBNameHash);
+        const auto* b =
+            listsB != nullptr ? static_cast<const S_PER_FRAME_LISTS_B*>(listsB->m_instance) : nullptr;
+        CListContainer* octrees = b != nullptr ? b->octrees : nullptr;
+        const std::uint32_t k = octrees != nullptr ? octrees->GetCount() : 0;
+        CObject* updateLists = resolve(kFieldUpdateListsNameHash);
+        CObject* cameraObject = view != nullptr ? view->GetCameraObject() : nullptr;
+        CListContainer* fieldContents = GetListContents(fieldList);
+        CListContainer* lightContents = GetListContents(lights);
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(entries); ++i) {
+            if (ReadHash(table, kFieldVisibilityHash, i) == 0 || fieldList == nullptr || lights == nullptr) {
+                continue;
+            }
+            CObject* play = resolve(ReadHash(table, kFieldPlayCommandHash, i));
+            if (play == nullptr) {
+                continue;
+            }
+            // a. The entry's time updates.
+            if (behavior && updateLists != nullptr) {
+                CObject* array = resolve(ReadHash(updateLists, kFieldUpdateListsHash, i));
+                CListContainer* elements =
+                    IsObjectKindOrExactly(array, engine, kArrayKindHash) ? GetListContents(array) : nullptr;
+                for (std::uint32_t e = 0; elements != nullptr && e < elements->GetCount(); ++e) {
+                    if (m_services.updateTime != nullptr && elements->GetEntry(e) != nullptr) {
+                        m_services.updateTime(engine, elements->GetEntry(e), time);
+                    }
+                }
+                ReleaseHeldObject(context, engine, array);
+            }
+            // b. The entry's placeables: into the field list, octrees into the octree list, then behaviours.
+            CObject* placeables = resolve(ReadHash(table, kFieldPlaceablesHash, i));
+            if (CListContainer* list = GetListContents(placeables)) {
+                const std::uint32_t count = list->GetCount();
+                for (std::uint32_t e = 0; fieldContents != nullptr && e < count; ++e) {
+                    fieldContents->AddOne(list->GetEntry(e));
+                }
+                for (std::uint32_t e = 0; octrees != nullptr && e < count; ++e) {
+                    CObject* element = list->GetEntry(e);
+                    if (element == nullptr || element->m_typeInfo == nullptr ||
+                        element->m_typeInfo->GetTypeHash() != kOctreeKindHash) {
+                        continue;
+                    }
+                    bool present = false;
+                    for (std::uint32_t j = 0; j < k && !present; ++j) {
+                        present = octrees->GetEntry(j) == element;
+                    }
+                    if (!present) {
+                        octrees->AddOne(element);
+                    }
+                    if (element->m_instance != nullptr && cameraObject != nullptr &&
+                        m_services.resolveCameraViewFromObjects != nullptr &&
+                        m_services.updateOctreeView != nullptr) {
+                        m_services.updateOctreeView(
+                            engine, element, m_services.resolveCameraViewFromObjects(engine, cameraObject));
+                    }
+                }
+                for (std::uint32_t e = 0; behavior && e < count; ++e) {
+                    CObject* element = list->GetEntry(e);
+                    if (element == nullptr) {
+                        continue;
+                    }
+                    if (element->m_typeInfo != nullptr &&
+                        element->m_typeInfo->GetTypeHash() == kOctreeKindHash) {
+                        if (m_services.updateOctreeBehavior != nullptr) {
+                            m_services.updateOctreeBehavior(task, engine, camera, element, lights, time);
+                        }
+                    } else if (m_services.updatePlaceableBehavior != nullptr) {
+                        m_services.updatePlaceableBehavior(engine, element, lights, time);
+                    }
+                }
+            }
+            ReleaseHeldObject(context, engine, placeables);
+            // c. A lit condition adds the entry's lights to the light list.
+            CObject* condition = resolve(ReadHash(table, kFieldConditionHash, i));
+            std::int32_t lit = 0;
+            if (ReadElement32(condition, kFieldLitStateHash, 0, &lit) && lit > 0 &&
+                lightContents != nullptr) {
+                CObject* entryLights = resolve(ReadHash(table, kFieldLightsHash, i));
+                if (CListContainer* list = GetListContents(entryLights)) {
+                    for (std::uint32_t e = 0; e < list->GetCount(); ++e) {
+                        lightContents->AddOne(list->GetEntry(e));
+                    }
+                }
+                ReleaseHeldObject(context, engine, entryLights);
+            }
+            ReleaseHeldObject(context, engine, condition);
+            ReleaseHeldObject(context, engine, play);
+        }
+        ReleaseHeldObject(context, engine, updateLists);
+        ReleaseHeldObject(context, engine, listsB);
+    }
+    for (CObject* held : {table, behaviorSwitch, lights, secondList, fieldList}) {
+        ReleaseHeldObject(context, engine, held);
+    }
+}
+
 std::uint64_t CFrameSyncTaskNode::ReadClock() const {
     if (m_services.clockCount != nullptr) {
         return m_services.clockCount(m_services.clockContext);
@@ -365,6 +525,9 @@ void CFrameSyncTaskNode::Execute(CTask* task) {
     if (view != nullptr && camera != nullptr) {
         view->BeginTaskGraph(task, engine);
     }
+
+    const impl_qhgl::S_VIEW_CLOCK* fieldClock = view != nullptr ? view->GetClock() : nullptr;
+    StepField(task, engine, view, camera, fieldClock != nullptr ? fieldClock->currentTime : 0.0f);
 
     StepEvent(task, engine, view != nullptr ? view->GetClock() : nullptr, paused, unpausedDelta);
 }

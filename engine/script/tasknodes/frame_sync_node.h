@@ -11,6 +11,8 @@
 
 namespace wexo {
 
+class CListContainer;
+
 constexpr std::uint32_t kFrameSyncNodeHash = TypeHash("TypeInfo::TaskNode::Util::FrameSync");
 constexpr std::uint32_t kFrameParamKindHash = TypeHash("TypeInfo::Object::Param::Frame");
 
@@ -83,6 +85,8 @@ public:
     virtual float GetWindScale() = 0;
     // Adds the view's local wind at the position to `wind`; false when the view has none.
     virtual bool AddLocalWind(const qhgl::S_VECTOR4& position, qhgl::S_VECTOR4* wind) = 0;
+    // The view's camera object (the "Field" step hands its camera view to the octrees); null without one.
+    virtual CObject* GetCameraObject() { return nullptr; }
 
 protected:
     ~IFrameSyncView() = default;
@@ -117,6 +121,14 @@ struct S_FRAME_SYNC_SERVICES {
                            const S_SCRIPT_ARRAY_REF* gmloArguments) = nullptr;
     // Sets the effect runtime's wind-query hook when the renderer's effect system 0 exists.
     void (*installWindQuery)(CEngine* engine, WindQueryRoutine routine, void* context) = nullptr;
+    // The "Field" step's updates of the field's objects (the placeable and animation layers own them).
+    void (*updateTime)(CEngine* engine, CObject* element, float time) = nullptr;
+    void (*updatePlaceableBehavior)(CEngine* engine, CObject* element, CObject* lights, float time) = nullptr;
+    void (*updateOctreeBehavior)(CTask* task, CEngine* engine, const impl_qhgl::S_FRAME_CAMERA_STATE* camera,
+                                 CObject* octree, CObject* lights, float time) = nullptr;
+    // The camera view of a camera object, and an octree's update from it.
+    const void* (*resolveCameraViewFromObjects)(CEngine* engine, CObject* camera) = nullptr;
+    void (*updateOctreeView)(CEngine* engine, CObject* octree, const void* cameraView) = nullptr;
     std::uint64_t (*clockCount)(void* context) = nullptr;
     std::uint64_t (*clockFrequency)(void* context) = nullptr;
     void* clockContext = nullptr;
@@ -156,6 +168,9 @@ public:
 
 private:
     std::uint64_t ReadClock() const;
+    // Fills the field's lists for the frame and runs its behaviours at view time `time`.
+    void StepField(CTask* task, CEngine* engine, impl_qhgl::IFrameSyncView* view,
+                   const impl_qhgl::S_FRAME_CAMERA_STATE* camera, float time);
     // Steps the current event's timeline. `stepClock` holds the view clock as the frame left it (null
     // without a view); `unpausedDelta` is the frame's delta before a pause cleared it.
     void StepEvent(CTask* task, CEngine* engine, impl_qhgl::S_VIEW_CLOCK* clock, bool paused,
@@ -176,6 +191,34 @@ enum E_EVENT_STATUS : std::uint32_t {
     EVENT_SECOND_CAMERA_HASH,
     EVENT_STATUS_COUNT,
 };
+
+// The fixed names of the objects the "Field" step reaches.
+constexpr std::uint32_t kFieldPlaceableListNameHash = TypeHash("FieldPlaceableList");
+constexpr std::uint32_t kFieldSecondListNameHash = TypeHash("FieldSecondList");
+constexpr std::uint32_t kFieldSubjectNameHash = TypeHash("FieldSubject");
+constexpr std::uint32_t kFieldSubjectListNameHash = TypeHash("FieldSubjectList");
+constexpr std::uint32_t kFieldBehaviorSwitchNameHash = TypeHash("FieldBehaviorSwitch");
+constexpr std::uint32_t kFieldTableNameHash = TypeHash("FieldTable");
+constexpr std::uint32_t kFieldUpdateListsNameHash = TypeHash("FieldUpdateLists");
+// The per-frame lists B: their contents hold list containers as their third and fourth pointers, the
+// third being the octree list.
+constexpr std::uint32_t kPerFrameListsBNameHash = TypeHash("PerFrameListsB");
+struct S_PER_FRAME_LISTS_B {
+    void* reserved[2];
+    CListContainer* octrees;
+    CListContainer* second;
+};
+// The field table's properties, one element per entry ("Status" element 0 is the entry count).
+constexpr std::uint32_t kFieldStatusHash = TypeHash("Status");
+constexpr std::uint32_t kFieldPlayCommandHash = TypeHash("PlayCommand");
+constexpr std::uint32_t kFieldVisibilityHash = TypeHash("Visibility");
+constexpr std::uint32_t kFieldPlaceablesHash = TypeHash("Placeables");
+constexpr std::uint32_t kFieldLightsHash = TypeHash("Lights");
+constexpr std::uint32_t kFieldConditionHash = TypeHash("Condition");
+// The behaviour switch's flag, the update lists' hash array and the condition object's light state.
+constexpr std::uint32_t kFieldPlayStatusHash = TypeHash("PlayStatus");
+constexpr std::uint32_t kFieldUpdateListsHash = TypeHash("UpdateLists");
+constexpr std::uint32_t kFieldLitStateHash = TypeHash("LitState");
 
 // Contents of the frame-delta receiver: the frame's delta in seconds.
 struct S_FRAME_DELTA_RECEIVER {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "engine/script/tasknodes/application_callback_node.h"
 #include "engine/script/tasknodes/task_node_registration.h"
 #include "engine/script/tasknodes/tasknodes_test_support.h"
 #include "testing/script/code_assembler.h"
@@ -83,6 +86,8 @@ struct S_TEST_SERVICES {
     std::uint32_t stackRate = 0;
     WindQueryRoutine windRoutine = nullptr;
     void* windContext = nullptr;
+    std::vector<std::pair<CObject*, float>> timeUpdates;
+    std::vector<std::pair<CObject*, CObject*>> behaviors; // (element, light list)
 };
 S_TEST_SERVICES* g_services = nullptr;
 
@@ -118,6 +123,12 @@ protected:
         services.installWindQuery = [](CEngine*, WindQueryRoutine routine, void* context) {
             g_services->windRoutine = routine;
             g_services->windContext = context;
+        };
+        services.updateTime = [](CEngine*, CObject* element, float time) {
+            g_services->timeUpdates.emplace_back(element, time);
+        };
+        services.updatePlaceableBehavior = [](CEngine*, CObject* element, CObject* lights, float) {
+            g_services->behaviors.emplace_back(element, lights);
         };
         services.clockCount = &ReadTestClock;
         services.clockFrequency = &TestClockFrequency;
@@ -474,6 +485,121 @@ TEST_F(FrameSyncNode, TheEventTimelineScriptGivesTheFrameThatDecidesTheLoop) {
     Release(node);
     event->m_parameterIndex = nullptr;
     static_cast<S_TIMELINE_CONTENTS*>(timeline->m_instance)->code = nullptr;
+}
+
+// The field table over a frame block: entry count, then per entry (two entries) the play command,
+// visibility, placeables list, lights list and condition object hashes.
+struct S_FIELD_TABLE {
+    std::int32_t status;
+    std::uint32_t playCommand[2], visibility[2], placeables[2], lights[2], condition[2];
+};
+
+TEST_F(FrameSyncNode, FieldFillsTheListsOfVisibleEntriesAndRunsTheirBehaviours) {
+    static_assert(sizeof(S_FIELD_TABLE) <= sizeof(S_FRAME_PARAMETERS));
+    constexpr std::uint32_t kPlay = 0x201, kPlaceablesA = 0x202, kPlaceablesB = 0x203, kLightsA = 0x204,
+                            kLit = 0x205, kDark = 0x206, kUpdates = 0x207;
+    // Data objects: frame blocks read through a parameter index.
+    const auto data = [&](std::uint32_t name, test::CTestParameterIndex* index) {
+        CObject* object = m_rig.Make(&m_frameKind, name);
+        object->m_parameterIndex = index->Build();
+        std::memset(object->m_instance, 0, sizeof(S_FRAME_PARAMETERS));
+        return object;
+    };
+    test::CTestParameterIndex tableIndex, switchIndex, litIndex, updatesIndex;
+    tableIndex.Add(kFieldStatusHash, E_PROPERTY_S32, 1, offsetof(S_FIELD_TABLE, status));
+    tableIndex.Add(kFieldPlayCommandHash, E_PROPERTY_U32, 2, offsetof(S_FIELD_TABLE, playCommand));
+    tableIndex.Add(kFieldVisibilityHash, E_PROPERTY_U32, 2, offsetof(S_FIELD_TABLE, visibility));
+    tableIndex.Add(kFieldPlaceablesHash, E_PROPERTY_U32, 2, offsetof(S_FIELD_TABLE, placeables));
+    tableIndex.Add(kFieldLightsHash, E_PROPERTY_U32, 2, offsetof(S_FIELD_TABLE, lights));
+    tableIndex.Add(kFieldConditionHash, E_PROPERTY_U32, 2, offsetof(S_FIELD_TABLE, condition));
+    switchIndex.Add(kFieldPlayStatusHash, E_PROPERTY_U8, 1, 0);
+    litIndex.Add(kFieldLitStateHash, E_PROPERTY_S32, 1, 0);
+    updatesIndex.Add(kFieldUpdateListsHash, E_PROPERTY_U32, 2, 0);
+    CObject* table = data(kFieldTableNameHash, &tableIndex);
+    CObject* behaviorSwitch = data(kFieldBehaviorSwitchNameHash, &switchIndex);
+    CObject* lit = data(kLit, &litIndex);
+    CObject* dark = data(kDark, &litIndex);
+    CObject* updates = data(kFieldUpdateListsNameHash, &updatesIndex);
+    m_rig.Make(&m_rig.Kinds().m_hollow, kPlay);
+    // Placeables of the two entries, the first entry's lights, and the lists the frame fills.
+    CObject* a1 = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+    CObject* a2 = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+    CObject* b1 = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+    CObject* light = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+    m_rig.MakeList(kPlaceablesA, {a1, a2});
+    m_rig.MakeList(kPlaceablesB, {b1});
+    m_rig.MakeList(kLightsA, {light});
+    CObject* timed = m_rig.Make(&m_rig.Kinds().m_hollow, 0);
+    m_rig.MakeList(kUpdates, {timed});
+    CObject* fieldList = m_rig.MakeList(kFieldPlaceableListNameHash, {});
+    CObject* lightList = m_rig.MakeList(kApplicationLightListNameHash, {});
+    CObject* subject = m_rig.Make(&m_rig.Kinds().m_hollow, kFieldSubjectNameHash);
+    CObject* subjectList = m_rig.MakeList(kFieldSubjectListNameHash, {});
+
+    ITaskNode* node = Create();
+    ASSERT_NE(node, nullptr);
+    const struct {
+        const char* name;
+        std::uint8_t playStatus;
+        std::uint32_t visibleB;
+        std::uint32_t conditionA;
+        std::vector<CObject*> field;
+        std::vector<CObject*> lights;
+        std::size_t behaviors, timeUpdates;
+    } cases[] = {
+        {"behaviours on, lit", 1, 0, kLit, {a1, a2}, {light}, 2, 1},
+        {"behaviours off", 0, 0, kLit, {a1, a2}, {light}, 0, 0},
+        {"dark condition", 1, 0, kDark, {a1, a2}, {}, 2, 1},
+        {"second entry visible", 1, 1, kLit, {a1, a2, b1}, {light}, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetListContents(fieldList)->Clear(nullptr, &m_rig.Engine());
+        GetListContents(lightList)->Clear(nullptr, &m_rig.Engine());
+        m_services.behaviors.clear();
+        m_services.timeUpdates.clear();
+        // The second entry's play command names nothing unless it is visible.
+        *static_cast<S_FIELD_TABLE*>(table->m_instance) =
+            S_FIELD_TABLE{2,
+                          {kPlay, c.visibleB != 0 ? kPlay : 0x0BAD},
+                          {1, c.visibleB},
+                          {kPlaceablesA, kPlaceablesB},
+                          {kLightsA, 0},
+                          {c.conditionA, 0}};
+        *static_cast<std::uint8_t*>(behaviorSwitch->m_instance) = c.playStatus;
+        *static_cast<std::int32_t*>(lit->m_instance) = 1;
+        *static_cast<std::int32_t*>(dark->m_instance) = 0;
+        *static_cast<std::uint32_t*>(updates->m_instance) = kUpdates;
+        m_services.view.m_clock = impl_qhgl::S_VIEW_CLOCK{10.0f, 0.0f, 0.0f, 1.0f};
+        m_clock = S_TEST_CLOCK{Frame()->clockCount[0] + 100'000'000, 0};
+        Run(node);
+        CListContainer* field = GetListContents(fieldList);
+        ASSERT_EQ(field->GetCount(), c.field.size());
+        for (std::uint32_t i = 0; i < field->GetCount(); ++i) {
+            EXPECT_EQ(field->GetEntry(i), c.field[i]) << i;
+        }
+        CListContainer* lights = GetListContents(lightList);
+        ASSERT_EQ(lights->GetCount(), c.lights.size());
+        for (std::uint32_t i = 0; i < lights->GetCount(); ++i) {
+            EXPECT_EQ(lights->GetEntry(i), c.lights[i]);
+        }
+        ASSERT_EQ(m_services.behaviors.size(), c.behaviors);
+        for (const auto& [element, lightsGiven] : m_services.behaviors) {
+            EXPECT_EQ(lightsGiven, lightList);
+        }
+        ASSERT_EQ(m_services.timeUpdates.size(), c.timeUpdates);
+        for (const auto& [element, time] : m_services.timeUpdates) {
+            EXPECT_EQ(element, timed);
+            EXPECT_GT(time, 10.0f) << "the view time after this frame's advance";
+        }
+    }
+    EXPECT_EQ(GetListContents(subjectList)->GetCount(), std::size(cases))
+        << "the subject joins its list every frame";
+    EXPECT_EQ(GetListContents(subjectList)->GetEntry(0), subject);
+    Release(node);
+    for (CObject* object : {table, behaviorSwitch, lit, dark, updates}) {
+        object->m_parameterIndex = nullptr;
+    }
 }
 
 TEST(FrameStatistics, RingHoldsTheLastTenAndAveragesWhenSlotZeroIsWritten) {
