@@ -32,6 +32,9 @@ public:
     virtual std::uint32_t GetParentCount() const = 0;
     // 0 past the count.
     virtual std::uint32_t GetParentTypeHash(std::uint32_t index) const = 0;
+    // The same two operations under the names the kind and host-function contracts use for them.
+    std::uint32_t GetBaseCount() const { return GetParentCount(); }
+    std::uint32_t GetBaseTypeHash(std::uint32_t index) const { return GetParentTypeHash(index); }
     virtual const char* GetDescription() const;
     virtual bool IsNullType() const;
 
