@@ -12,6 +12,7 @@ namespace qhgl {
 
 struct QHSLBusMapEntry;
 struct QHSLCategoryLinkEntry;
+struct QHSLStepCallback;
 class CQHSLSystem;
 
 // Which system list a bus-map instance sits in.
@@ -47,6 +48,24 @@ public:
     virtual std::int32_t CurrentState() const { return 2; }
     // Ends every task at once, their remaining parameter steps skipped.
     virtual void FinishNow() {}
+    // The update's work on a filed module: its tasks start once (state 1, so the next pass lets it mix),
+    // pause requests are staged by the host's update and applied by the pass, and every pass steps the
+    // tasks, writing their work items into the batch (null, or capacity 0, when there is none) and
+    // answering the folded state (1 running, 2 finished).
+    virtual void StartTasksOnce() {}
+    virtual void StageTaskPauses() {}
+    virtual void ApplyTaskPauses() {}
+    virtual std::uint32_t StepTaskRamps(std::uint32_t /*frames*/, QHSLStepCallback* /*items*/,
+                                        std::uint32_t /*capacity*/, std::uint32_t* count) {
+        *count = 0;
+        return 2;
+    }
+    // Bit b set for every bus position b (the definition's bus index at the task's child index) that one of
+    // the tasks drives, or only those whose ramp completed.
+    virtual std::uint32_t TaskBusMask(bool completedOnly) const {
+        (void)completedOnly;
+        return 0;
+    }
 
     // The handle of the category-link instance that owns this instance (nibble 6), or 0. An owned instance
     // lives inside its owner's block and is never freed on its own.

@@ -54,6 +54,7 @@ QHSLResult CQHSLSystem::Update() {
     }
     // The scene step latches live occluders and portals and destroys the retired ones nothing holds.
     SweepScene();
+    PrepareModules();
     CountEngineCall();
     ReportCall(40, {}, kQHSLOk);
     return kQHSLOk;

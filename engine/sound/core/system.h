@@ -29,6 +29,7 @@ namespace qhgl {
 
 class IQHSLHeap;
 class IQHSLRenderPacing;
+class IQHSLStepBatch;
 class CQHSLThread;
 
 // A category's pending fade request: pending while bit 0 of the command is set; the update step takes it.
@@ -411,6 +412,14 @@ public:
     }
     // Moves a module between the waiting, mixing and retired lists (the mixer step's hand-over).
     void MoveBusMapInstance(CQHSLBusMapInstanceBase* instance, EQHSLModuleList to);
+    // The running output's callback batch, which the update pass fills with the modules' work items; null
+    // while no output runs (the modules then step without handing work out).
+    // Setting waits for a pass that is filling the batch, so its owner may go afterwards.
+    void SetStepBatch(IQHSLStepBatch* batch);
+    // The id of the last module definition whose ramp on bus position `bus` completed; 0 before any did.
+    std::uint32_t FinishedBusEntry(std::uint32_t bus) const {
+        return bus < kFinishedBusWords ? m_finishedBusEntries[bus].load(std::memory_order_acquire) : 0;
+    }
     // Building from definitions (slots 135 and 143) goes through the installed builder; without one the
     // answer is -27 and nothing is made. A new module stops the tasks of older modules of its type on the
     // bus positions it uses; the older modules that finish so are released. A group stages its category
@@ -811,6 +820,12 @@ private:
     void TakeOutClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list, QHSLModuleList& dead);
     bool AnyClashing(const CQHSLBusMapInstanceBase& fresh, EQHSLModuleList list) const;
     QHSLResult BuildModule(std::uint32_t entryId, float seconds, std::uint32_t* out);
+    // The update's steps over the modules (module_step.cpp): the host update starts new modules' tasks and
+    // stages their pauses; the pass admits started modules to mixing, applies the staged pauses, steps the
+    // mixing ones into the callback batch and retires the finished ones.
+    void PrepareModules();
+    void AdmitModules();
+    void StepModules(std::uint32_t frames);
     QHSLResult HaltOne(CQHSLBusMapInstanceBase* module, bool immediate, QHSLModuleList& dead);
     QHSLResult HaltGroupCall(std::uint32_t handle, bool immediate);
     QHSLResult BuildGroup(std::uint32_t entryId, float* seconds, std::uint32_t* out);
@@ -1039,6 +1054,10 @@ private:
     QHSLCategoryLinkInstanceList m_categoryLinkInstances;
     // Set and cleared by the output while it starts and stops; the builder itself keeps no state.
     std::atomic<IQHSLModuleBuilder*> m_moduleBuilder{nullptr};
+    plat::CCriticalSection m_stepBatchLock; // taken before the bus lock
+    IQHSLStepBatch* m_stepBatch = nullptr;
+    static constexpr std::uint32_t kFinishedBusWords = 16;
+    std::atomic<std::uint32_t> m_finishedBusEntries[kFinishedBusWords] = {};
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;
     QHSLIdTree<QHSLIdSetEntry> m_muteSet;
     QHSLChunkRefList m_plainChunks;

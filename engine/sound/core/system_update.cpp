@@ -162,12 +162,15 @@ void CQHSLSystem::RunPass() {
         }
     }
     m_voiceLock.ReleaseExclusive();
+    // Effect modules whose tasks started join mixing; the mixing ones apply their staged pauses.
+    AdmitModules();
     const std::uint32_t blocks = m_passBlocks.exchange(0, std::memory_order_acq_rel);
     if (blocks != 0) {
         m_updateBlocks.fetch_add(blocks, std::memory_order_acq_rel);
         m_updateFrames += blocks * m_framesPerBlock;
         ++m_updatePasses;
         LoadCheck(blocks);
+        StepModules(blocks * m_framesPerBlock);
     }
     if (callback != nullptr) {
         callback(this, user, frames);

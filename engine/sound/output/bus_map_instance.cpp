@@ -1,6 +1,10 @@
 // Bus-map instance task operations.
 #include "engine/sound/output/bus_map_instance.h"
 
+#include <algorithm>
+
+#include "engine/sound/core/step_batch.h"
+
 namespace qhgl {
 
 void CQHSLBusMapInstance::AddTask(CQHSLBusRamp* task) {
@@ -143,6 +147,30 @@ void CQHSLBusMapInstance::RequestTaskResumes() {
     for (CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
         task->RequestResume();
     }
+}
+
+std::uint32_t CQHSLBusMapInstance::StepTaskRamps(std::uint32_t frames, QHSLStepCallback* items,
+                                                 std::uint32_t capacity, std::uint32_t* count) {
+    // The ramps hand out their own work items; the batch carries them as plain (object, function) pairs.
+    QHSLRampWorkItem local[32];
+    const std::uint32_t room = items != nullptr ? std::min<std::uint32_t>(capacity, 32) : 0;
+    std::uint32_t used = 0;
+    const std::uint32_t state = StepTasks(frames, room != 0 ? local : nullptr, room, &used);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        items[i] = {local[i].object, local[i].function};
+    }
+    *count = used;
+    return state;
+}
+
+std::uint32_t CQHSLBusMapInstance::TaskBusMask(bool completedOnly) const {
+    std::uint32_t mask = 0;
+    for (const CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        if (task->BusIndex() < 32 && (!completedOnly || task->IsComplete())) {
+            mask |= 1u << task->BusIndex();
+        }
+    }
+    return mask;
 }
 
 } // namespace qhgl

@@ -41,6 +41,16 @@ public:
         FinishTasks();
         StopTasks(true);
     }
+    void StartTasksOnce() override {
+        if (m_state == Created) {
+            StartTasks();
+        }
+    }
+    void StageTaskPauses() override { StagePauses(); }
+    void ApplyTaskPauses() override { ApplyPauses(); }
+    std::uint32_t StepTaskRamps(std::uint32_t frames, QHSLStepCallback* items, std::uint32_t capacity,
+                                std::uint32_t* count) override;
+    std::uint32_t TaskBusMask(bool completedOnly) const override;
 
 protected:
     void RequestTaskPauses() override;

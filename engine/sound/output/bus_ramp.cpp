@@ -216,7 +216,8 @@ void CQHSLBusRamp::Stop(bool immediate) {
     }
 }
 
-void CQHSLBusRamp::RunStart(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph) {
+void CQHSLBusRamp::RunStart(void* object, CQHSLMixerGraph* graph) {
+    auto* ramp = static_cast<CQHSLBusRamp*>(object);
     CQHSLBusVoice* bus = nullptr;
     if (graph == nullptr || graph->GetBus(ramp->m_busIndex, &bus) != kQHSLOk || bus == nullptr ||
         ramp->ReadStartValues(bus) != kQHSLOk) {
@@ -227,7 +228,8 @@ void CQHSLBusRamp::RunStart(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph) {
     ramp->m_itemPending = false;
 }
 
-void CQHSLBusRamp::RunProgress(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph) {
+void CQHSLBusRamp::RunProgress(void* object, CQHSLMixerGraph* graph) {
+    auto* ramp = static_cast<CQHSLBusRamp*>(object);
     CQHSLBusVoice* bus = nullptr;
     if (graph == nullptr || graph->GetBus(ramp->m_busIndex, &bus) != kQHSLOk || bus == nullptr ||
         ramp->ApplyCurrentValues(bus) != kQHSLOk) {

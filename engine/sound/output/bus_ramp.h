@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kQHSLRampCallbackTap = 0xd31c2a3a;
 // A work item: the mixer step runs function(object, graph).
 struct QHSLRampWorkItem {
     CQHSLBusRamp* object;
-    void (*function)(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph);
+    void (*function)(void* ramp, CQHSLMixerGraph* graph);
 };
 
 class CQHSLBusRamp {
@@ -65,8 +65,10 @@ public:
     // The next task of the owning instance.
     CQHSLBusRamp* m_nextTask = nullptr;
 
-    static void RunStart(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph);
-    static void RunProgress(CQHSLBusRamp* ramp, CQHSLMixerGraph* graph);
+    // Work-item functions: the object is the ramp.
+    static void RunStart(void* ramp, CQHSLMixerGraph* graph);
+    static void RunProgress(void* ramp, CQHSLMixerGraph* graph);
+    std::uint8_t BusIndex() const { return m_busIndex; }
 
 private:
     static constexpr std::uint32_t kWords = 20;

@@ -2,6 +2,8 @@
 // that sets the system's block size, the pass hooks, the sample-voice pool and the monitor.
 #include "engine/sound/output/system_output.h"
 
+#include <algorithm>
+
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/system.h"
 #include "engine/sound/output/mixer_graph.h"
@@ -141,6 +143,9 @@ QHSLResult CQHSLSystemOutput::Start(plat::IAudioSink* sink) {
     static CQHSLModuleBuilder builder;
     m_system->SetModuleBuilder(&builder);
     m_system->SetStepHook(&CQHSLSystemOutput::Step, this);
+    m_batchCapacity = std::min(m_graph->GetBusCount(), kQHSLMaxBuses);
+    m_callbacks.Seed(m_batchBuffer);
+    m_system->SetStepBatch(&m_stepBatch);
     m_graph->Start();
     m_system->SetRenderPacing(&m_pacing);
     m_system->MarkSuspended(false); // the high level runs again over an output
@@ -155,6 +160,7 @@ QHSLResult CQHSLSystemOutput::Stop() {
     m_running = false;
     m_system->SetOutputRunning(false);
     m_system->SetModuleBuilder(nullptr);
+    m_system->SetStepBatch(nullptr);         // waits for a pass that fills the batch
     m_system->SetRenderPacing(nullptr);      // waits for a block rendered by hand; ends that rendering
     m_system->SetStepHook(nullptr, nullptr); // waits for a step that runs
     m_system->SetPassStartHook(nullptr, nullptr);
@@ -187,6 +193,22 @@ QHSLResult CQHSLSystemOutput::Stop() {
         m_system->NotifyOutputStopped();
     }
     return kQHSLOk;
+}
+
+QHSLStepCallback* CQHSLSystemOutput::CStepBatch::TakeFreeBatch(std::uint32_t* capacity) {
+    *capacity = m_owner->m_batchCapacity;
+    return m_owner->m_callbacks.TakeFree();
+}
+
+void CQHSLSystemOutput::CStepBatch::ReturnBatch(QHSLStepCallback* batch, bool filled) {
+    if (filled) {
+        // Only into an empty filled slot: a batch the mixer has not run yet stays where it is.
+        if (!m_owner->m_callbacks.PublishIfEmpty(batch)) {
+            m_owner->m_callbacks.GiveBack(batch);
+        }
+    } else {
+        m_owner->m_callbacks.GiveBack(batch);
+    }
 }
 
 QHSLResult CQHSLSystemOutput::CPacing::HaltPacing() {

@@ -71,6 +71,18 @@ private:
     };
     CPacing m_pacing{this};
 
+    // The callback batch as the update pass fills it with the modules' work items.
+    class CStepBatch final : public IQHSLStepBatch {
+    public:
+        explicit CStepBatch(CQHSLSystemOutput* owner) : m_owner(owner) {}
+        QHSLStepCallback* TakeFreeBatch(std::uint32_t* capacity) override;
+        void ReturnBatch(QHSLStepCallback* batch, bool filled) override;
+
+    private:
+        CQHSLSystemOutput* m_owner;
+    };
+    CStepBatch m_stepBatch{this};
+
     CQHSLSystem* m_system;
     void* m_poolBlock = nullptr;
     CQHSLMixerGraphPool* m_pool = nullptr;
@@ -82,6 +94,9 @@ private:
     std::uint32_t m_framesPerBlock = 0;
     std::atomic<std::uint32_t> m_totalFrames{0};
     CQHSLExchange<QHSLStepCallback> m_callbacks;
+    // The one batch buffer, one entry per bus; it circulates between the exchange's two slots.
+    QHSLStepCallback m_batchBuffer[16] = {};
+    std::uint32_t m_batchCapacity = 0;
     std::atomic<std::uint32_t> m_routeBits{0};
     std::atomic<std::uint32_t> m_routeResult{0};
 };

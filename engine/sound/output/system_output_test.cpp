@@ -9,6 +9,7 @@
 
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/system.h"
+#include "engine/sound/output/bus_ramp.h"
 #include "engine/sound/output/mixer_graph.h"
 #include "engine/sound/output/system_output.h"
 #include "engine/sound/output/xaudio2_engine.h"
@@ -112,6 +113,9 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
             {&batchCalls,
              [](void* user, CQHSLMixerGraph*) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }},
             {nullptr, nullptr}};
+        // The output's own buffer waits free for the update pass; the test's batch stands in for a filled
+        // one.
+        ASSERT_NE(output.Callbacks().TakeFree(), nullptr);
         output.Callbacks().Publish(batch);
         ASSERT_TRUE(sink.StartRealTime(480, nullptr));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -121,8 +125,8 @@ TEST(SoundSystemOutput, StartingTheOutputFromTheMainBankPacesBothLibraryThreads)
         EXPECT_GE(frames.load(), 5u * 480u);        // passes -> mixer steps -> update passes -> the host
         EXPECT_GE(output.TotalFrames(), 5u * 480u); // the mixer thread ran the output's step
         EXPECT_EQ(batchCalls.load(), 1);            // the batch ran once and went back free
-        EXPECT_EQ(output.Callbacks().TakeFree(), batch);
         EXPECT_EQ(output.Stop(), kQHSLOk);
+        EXPECT_EQ(output.Callbacks().TakeFree(), batch);
         EXPECT_EQ(listener.stopped, 1);
         EXPECT_EQ(api.GetOutputState(), kQHSLNoOutput);
     }
@@ -198,6 +202,59 @@ TEST(SoundSystemOutput, BlocksRenderedByHandAreExactlyTheOnesAskedFor) {
     EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
     EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
     DestroySystem(system, nullptr);
+}
+
+// An effect module over a running output: the host's update starts its tasks, the pass admits it to mixing
+// and steps its ramp into the mixer's callback batch, and once the mixer ran the last item the module
+// retires, leaving its definition's id on the bus.
+TEST(SoundSystemOutput, ModulesMixThroughTheCallbackBatchAndRetire) {
+    test::CTestSoundHeap heap;
+    test::CTestSoundHeap objects;
+    const std::vector<std::uint8_t> bank =
+        test::CQHSRBankWriter(kQHSRMixingBank).AddOutputSetup(2, 2, {{0, 1, {1}}, {7, 0, {}}}).Build();
+    test::CQHSRBankWriter writer(kQHSRMixingBank);
+    writer.Add(
+        test::CQHSRChunk(0x6d8c8f46, 40).Word(8, 0x51).Word(16, kQHSLRampDetector).Word(20, 32).Word(24, 8));
+    const std::vector<std::uint8_t> modules = writer.Build();
+    QHSLCreateDesc desc;
+    desc.mainHeap = &heap;
+    desc.objectHeap = &objects;
+    desc.mainBank = bank.data();
+    desc.mainBankSize = static_cast<std::uint32_t>(bank.size());
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    const QHSLBusRecord buses[2] = {{0x100, 0, {}}, {0x101, 0, {}}};
+    system->SetOutputTables(buses, 2, nullptr, 0);
+    CQHSLBank* loaded = nullptr;
+    ASSERT_EQ(system->LoadBank(modules.data(), static_cast<std::uint32_t>(modules.size()), &loaded, nullptr),
+              kQHSLOk);
+    ASSERT_NE(system->FindBusMapEntry(0x51), nullptr);
+    system->FindBusMapEntry(0x51)->slots[0] = 1;
+    ASSERT_EQ(system->StartCommitThread(), kQHSLOk);
+    ASSERT_EQ(system->StartUpdateThread(), kQHSLOk);
+    plat::CHeadlessSink sink(2, 48000);
+    {
+        CQHSLSystemOutput output(system);
+        ASSERT_EQ(output.Start(&sink), kQHSLOk);
+        std::uint32_t handle = 0;
+        ASSERT_EQ(system->CreateModule(0x51, 0.0f, &handle), kQHSLOk);
+        EXPECT_EQ(system->FindBusMapInstance(handle)->list, EQHSLModuleList::Waiting);
+        ASSERT_EQ(system->Update(), kQHSLOk); // starts the module's tasks
+        ASSERT_TRUE(sink.StartRealTime(480, nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (system->FinishedBusEntry(1) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(system->FinishedBusEntry(1), 0x51u);
+        EXPECT_EQ(system->FinishedBusEntry(0), 0u);
+        EXPECT_EQ(output.Stop(), kQHSLOk);
+        EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
+        EXPECT_EQ(system->FindBusMapInstance(handle)->list, EQHSLModuleList::Retired);
+    }
+    EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
+    DestroySystem(system, nullptr);
+    EXPECT_EQ(objects.LiveBlocks(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/sound/core/result.h"
+#include "engine/sound/core/step_batch.h"
 
 namespace plat {
 class CEvent;
@@ -25,6 +26,11 @@ public:
     void Seed(T* buffer) { m_free.store(buffer, std::memory_order_release); }
     T* TakeFree() { return m_free.exchange(nullptr, std::memory_order_acq_rel); }
     void Publish(T* buffer) { m_filled.store(buffer, std::memory_order_release); }
+    // Publishes only into an empty filled slot.
+    bool PublishIfEmpty(T* buffer) {
+        T* expected = nullptr;
+        return m_filled.compare_exchange_strong(expected, buffer, std::memory_order_acq_rel);
+    }
     T* TakeFilled() { return m_filled.exchange(nullptr, std::memory_order_acq_rel); }
     bool GiveBack(T* buffer) {
         T* expected = nullptr;
@@ -181,12 +187,6 @@ struct QHSLFaderBus {
 void QHSLApplyFaderUpdates(CQHSLExchange<QHSLFaderChange>& exchange, std::uint32_t changeCount, float* faders,
                            std::uint32_t faderCount, const QHSLFaderBus* buses, std::uint32_t busCount,
                            CQHSLMixerGraph* graph);
-
-// One entry of the callback batch; a null user value ends the batch.
-struct QHSLStepCallback {
-    void* user;
-    void (*function)(void* user, CQHSLMixerGraph* graph);
-};
 
 // Calls the filled batch's entries in order (at most `count`), gives it back and signals the event.
 void QHSLRunCallbackBatch(CQHSLExchange<QHSLStepCallback>& exchange, std::uint32_t count,

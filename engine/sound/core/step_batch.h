@@ -1,0 +1,29 @@
+// The mixer step's callback batch as the update pass fills it: work items the mixer thread runs against its
+// graph, handed over by the output that owns the batch's buffers.
+#pragma once
+
+#include <cstdint>
+
+namespace qhgl {
+
+class CQHSLMixerGraph;
+
+// One entry of the callback batch; a null user value ends the batch.
+struct QHSLStepCallback {
+    void* user;
+    void (*function)(void* user, CQHSLMixerGraph* graph);
+};
+
+// The running output's side of the batch. The update pass takes the free buffer, fills it and gives it back
+// filled when it wrote items, else free; a side finding no buffer skips its work.
+class IQHSLStepBatch {
+public:
+    // The free buffer and its capacity (one entry per bus), or null when the mixer still holds it.
+    virtual QHSLStepCallback* TakeFreeBatch(std::uint32_t* capacity) = 0;
+    virtual void ReturnBatch(QHSLStepCallback* batch, bool filled) = 0;
+
+protected:
+    ~IQHSLStepBatch() = default;
+};
+
+} // namespace qhgl
