@@ -239,6 +239,8 @@ public:
     // (-1 when an id names nothing) and creates a voice that waits in its kind's new-voice list for the
     // update pass. With a handle pointer the caller keeps the handle.
     QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) override;
+    QHSLResult PlayInput(const QHSLInputRequest* request, std::uint32_t* handle) override;
+    QHSLResult SubmitInputFrames(std::uint32_t handle, std::uint32_t frames, bool last) override;
     // Builds a voice for a request whose objects are resolved: under a parent it starts at once, else it
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
     QHSLResult CreateVoice(const QHSLPlayRequest& request, CQHSLVoice* parent, const CQHSLBank* bank,

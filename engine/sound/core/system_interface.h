@@ -23,6 +23,7 @@ struct QHSLDynamicsParameters;
 struct QHSLListenerAttributes;
 struct QHSLOccluderAttributes;
 struct QHSLPlayRequest;
+struct QHSLInputRequest;
 struct QHSLPortalAttributes;
 struct QHSLSystemInfo;
 struct QHSLBankEntryInfo;
@@ -399,6 +400,10 @@ public:
     // Slot 82: creates a voice from a sound entry; it waits in its kind's new-voice list for the update
     // pass. With a handle pointer the caller keeps the handle.
     virtual QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) = 0;
+    // Slots 81 and 85: a stream voice fed by the host from one of the output's stream channel groups, and
+    // the frames the host hands it.
+    virtual QHSLResult PlayInput(const QHSLInputRequest* request, std::uint32_t* handle) = 0;
+    virtual QHSLResult SubmitInputFrames(std::uint32_t handle, std::uint32_t frames, bool last) = 0;
     // Slots 84, 88 to 90, 101, 102 and 104: what a playing voice reports.
     virtual QHSLResult GetStreamSource(std::uint32_t handle, void** out, std::uint32_t flag) = 0;
     virtual std::uint32_t GetInstanceLevels(const std::uint32_t* handles, std::uint32_t count,

@@ -56,6 +56,37 @@ inline constexpr std::uint32_t kQHSLPlaySelectionMask = 1u << 18;
 // -1 for a value out of its range (checked before any lock is taken).
 QHSLResult QHSLValidatePlayRequest(const QHSLPlayRequest& request);
 
+// What a host asks when it plays an input it feeds itself: a stream voice whose buffers the host submits.
+struct QHSLInputRequest {
+    std::uint8_t kind; // 2 or 36, each enabled by a system option bit (2 and 3)
+    std::uint8_t reserved0[3];
+    std::uint32_t channels; // 1, 2, 6 or 8
+    std::uint32_t format;   // non-zero
+    std::uint32_t channelMask;
+    std::uint32_t sampleRate;   // non-zero
+    std::uint32_t bufferCount;  // above 1
+    std::uint32_t bufferFrames; // non-zero
+    std::uint32_t reserved1[2];
+    std::uint32_t channelGroupId;
+    std::uint32_t reserved2[2];
+    std::uint32_t portMask;
+    float levels[4]; // three in [0, 1], the pan in [-1, 1]
+    float lowPass;   // 0 or 20 to 23500
+    float highPass;  // 0 or 20 to 23500
+    std::uint32_t mixEntryId;
+    std::uint32_t emitterId;    // optional
+    std::uint32_t voiceGroupId; // optional
+    void* user;
+};
+static_assert(sizeof(QHSLInputRequest) == 96, "input request");
+
+// The sound kind code of a voice made from an input request.
+inline constexpr std::uint32_t kQHSLInputVoiceCode = 3;
+
+// The checks an input request passes before any lock is taken: -37 for a kind the options do not enable,
+// -33 for a channel count or mask the library does not mix, -1 for any other value out of range.
+QHSLResult QHSLValidateInputRequest(const QHSLInputRequest& request, std::uint32_t options);
+
 inline constexpr std::uint32_t kQHSLMaxPorts = 4;
 
 // The common part of an emitter as voices hold it: filed by handle, counted, and linked into the pending
