@@ -419,6 +419,22 @@ void CQHSLSystem::DestroyPortal(QHSLPortal* portal) {
     FreeObjectMemory(portal);
 }
 
+void CQHSLSystem::LatchSceneObject(std::uint32_t handle) {
+    CQHSLExclusiveHold objects(m_objectLock);
+    QHSLSceneUnit* unit = nullptr;
+    if ((handle >> 28) == static_cast<std::uint32_t>(EQHSLHandleKind::Occluder)) {
+        QHSLOccluder* occluder = m_occluderTree.Find(handle);
+        unit = occluder != nullptr ? &occluder->unit : nullptr;
+    } else if ((handle >> 28) == static_cast<std::uint32_t>(EQHSLHandleKind::Portal)) {
+        QHSLPortal* portal = m_portalTree.Find(handle);
+        unit = portal != nullptr ? &portal->unit : nullptr;
+    }
+    if (unit != nullptr && unit->live != 0) {
+        unit->seenLive = 1;
+        Latch(*unit);
+    }
+}
+
 void CQHSLSystem::SweepScene() {
     QHSLList<QHSLOccluder, &QHSLOccluder::listLinks> deadOccluders;
     QHSLList<QHSLPortal, &QHSLPortal::listLinks> deadPortals;

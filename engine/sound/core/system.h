@@ -240,6 +240,7 @@ public:
     // update pass. With a handle pointer the caller keeps the handle.
     QHSLResult Play(const QHSLPlayRequest* request, std::uint32_t* handle) override;
     QHSLResult PlayInput(const QHSLInputRequest* request, std::uint32_t* handle) override;
+    QHSLResult UpdateObjects(std::uint32_t count, const std::uint32_t* ids) override;
     QHSLResult SubmitInputFrames(std::uint32_t handle, std::uint32_t frames, bool last) override;
     // Builds a voice for a request whose objects are resolved: under a parent it starts at once, else it
     // is filed for the update pass. The caller holds the API lock and the entry lock shared.
@@ -826,6 +827,11 @@ private:
     // stages their pauses; the pass admits started modules to mixing, applies the staged pauses, steps the
     // mixing ones into the callback batch and retires the finished ones.
     void PrepareModules();
+    // One module of a commit by ids: a new one starts its tasks (finished at once while suspended), a
+    // started one stages its pauses; true when it finished and leaves its list for `dead`.
+    bool CommitModule(CQHSLBusMapInstanceBase* module, QHSLModuleList& dead);
+    // A live occluder or portal by handle latches its staged settings, as the scene sweep does.
+    void LatchSceneObject(std::uint32_t handle);
     void AdmitModules();
     void StepModules(std::uint32_t frames);
     QHSLResult HaltOne(CQHSLBusMapInstanceBase* module, bool immediate, QHSLModuleList& dead);

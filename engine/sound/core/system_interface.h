@@ -263,6 +263,8 @@ public:
     virtual QHSLResult SetEventCallback(QHSLEventCallback function, std::uint64_t user) = 0;
     // Slot 21: the host's update once a frame; slot 172: the live voices in order.
     virtual QHSLResult Update() = 0;
+    // Slot 20: the host's update limited to the objects named (null and unknown ids are passed over).
+    virtual QHSLResult UpdateObjects(std::uint32_t count, const std::uint32_t* ids) = 0;
     virtual QHSLResult NextInstance(std::uint32_t previous, std::uint32_t* out) = 0;
     // Slot 3: replaces (or files again) the main bank while the system runs.
     virtual QHSLResult ApplyConfigurationBank(const void* image, std::uint32_t length) = 0;

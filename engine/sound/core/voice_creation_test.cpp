@@ -392,3 +392,30 @@ TEST(VoiceDisposal, EveryReferenceIsDroppedOnceAndSharedEntriesGoWithTheLast) {
 
 } // namespace
 } // namespace qhgl
+
+namespace qhgl {
+namespace {
+
+// The update by ids commits only the voices named and held: a queued one ends as one that could not start
+// and waits for its handle; unnamed voices, released handles and ids of nothing are passed over.
+TEST_F(VoiceCreationTest, UpdatingNamedObjectsCommitsOnlyThoseHeld) {
+    CQHSRBankWriter writer(kQHSRSoundBank);
+    writer.Add(SoundWithTree(4, SelectorTree(4)));
+    Load(writer);
+    QHSLPlayRequest request;
+    request.soundId = 4;
+    std::uint32_t named = 0;
+    std::uint32_t other = 0;
+    ASSERT_EQ(Play(request, &named), kQHSLOk);
+    ASSERT_EQ(Play(request, &other), kQHSLOk);
+    EXPECT_EQ(m_system->UpdateObjects(0, nullptr), kQHSLOk);
+    const std::uint32_t ids[] = {0, named, 0x90000001, named};
+    EXPECT_EQ(m_system->UpdateObjects(4, ids), kQHSLOk);
+    EXPECT_EQ(m_system->FindVoice(named)->state, EQHSLVoiceState::Ended);
+    EXPECT_EQ(m_system->FindVoice(other)->state, EQHSLVoiceState::Created);
+    EXPECT_EQ(m_system->EndedVoices(EQHSLVoiceKind::Memory).Count(), 1u);
+    EXPECT_EQ(m_system->NewVoices(EQHSLVoiceKind::Memory).Count(), 1u);
+}
+
+} // namespace
+} // namespace qhgl
