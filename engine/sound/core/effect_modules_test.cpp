@@ -24,8 +24,15 @@ public:
         ++finishes;
         state = 2;
     }
+    void StartTasksOnce() override {
+        ++starts;
+        state = state == 0 ? 1 : state;
+    }
+    void StageTaskPauses() override { ++staged; }
     std::int32_t state = 1;
     int finishes = 0;
+    int starts = 0;
+    int staged = 0;
     ~CCountingModule() override { ++*m_released; }
     void ReleaseTasks() override { ++tasksReleased; }
     std::uint32_t StopTasksAtPosition(std::uint32_t position) override {
@@ -493,6 +500,38 @@ TEST_F(EffectModuleTest, SuspensionFinishesModulesAndEndsGroups) {
     EXPECT_EQ(m_system->ModuleExists(kept), kQHSLNoSuchObject);
     EXPECT_EQ(m_destroyed, 5);
     EXPECT_EQ(m_objects.LiveBlocks(), 0u);
+}
+
+// The update by ids: a new module starts (and stages its pauses), a started one is left; while suspended a
+// new module is finished and goes at once, and a group whose members all finished goes with them.
+TEST_F(EffectModuleTest, UpdatingByIdsStartsOrFinishesNewModules) {
+    CCountingModule* started = NewModule();
+    started->state = 0;
+    CCountingModule* running = NewModule();
+    const std::uint32_t first[] = {started->Handle(), running->Handle(), 0x50000001};
+    EXPECT_EQ(m_system->UpdateObjects(3, first), kQHSLOk);
+    EXPECT_EQ(started->state, 1);
+    EXPECT_EQ(started->starts, 1);
+    EXPECT_EQ(started->staged, 1);
+    EXPECT_EQ(running->starts, 0); // a waiting module already running has nothing to commit
+    EXPECT_EQ(started->list, EQHSLModuleList::Waiting);
+
+    CCountingModule* finished = NewModule();
+    finished->state = 0;
+    const std::uint32_t handle = finished->Handle();
+    GroupBlock* group = NewGroup(2);
+    Member(group, 0)->state = 0;
+    Member(group, 1)->state = 0;
+    m_system->MarkSuspended(true);
+    const std::uint32_t second[] = {handle, group->group.Handle()};
+    EXPECT_EQ(m_system->UpdateObjects(2, second), kQHSLOk);
+    EXPECT_EQ(m_system->FindBusMapInstance(handle), nullptr);
+    EXPECT_EQ(m_system->FindCategoryLinkInstance(second[1]), nullptr);
+    EXPECT_EQ(m_destroyed, 3);
+    ASSERT_EQ(m_monitor.modulesReleased.size(), 1u);
+    EXPECT_EQ(m_monitor.modulesReleased[0], handle);
+    EXPECT_EQ(m_monitor.groupsReleased.size(), 1u);
+    m_system->MarkSuspended(false);
 }
 
 } // namespace
