@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/sound/core/lock.h"
+#include "engine/sound/core/step_batch.h"
 #include "engine/sound/core/system.h"
 
 namespace qhgl {
@@ -552,6 +553,15 @@ QHSLBusMapEntry* CQHSLSystem::ReleaseBusMapInstance(CQHSLBusMapInstanceBase* ins
             m_monitor->BusMapInstanceReleased(instance->id);
         }
         m_busMapInstanceTree.Remove(instance);
+    }
+    // A mixing instance's ramps may sit in the callback batch the mixer has not run yet, or in the one it
+    // is running: take them out, and wait for that run, before the ramps go.
+    if (IQHSLStepBatch* batch = m_releaseBatch.load(std::memory_order_acquire)) {
+        batch->Withdraw(
+            [](const void* owner, const void* user) {
+                return static_cast<const CQHSLBusMapInstanceBase*>(owner)->OwnsWorkItem(user);
+            },
+            instance);
     }
     instance->ReleaseTasks();
     auto* entry = const_cast<QHSLBusMapEntry*>(instance->Definition());

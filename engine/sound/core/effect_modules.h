@@ -66,6 +66,11 @@ public:
         (void)completedOnly;
         return 0;
     }
+    // True when `user` is the object of one of this instance's work items (one of its tasks).
+    virtual bool OwnsWorkItem(const void* user) const {
+        (void)user;
+        return false;
+    }
 
     // The handle of the category-link instance that owns this instance (nibble 6), or 0. An owned instance
     // lives inside its owner's block and is never freed on its own.

@@ -32,6 +32,7 @@ std::uint32_t EffectHash(const QHSLBusMapEntry* definition) {
 void CQHSLSystem::SetStepBatch(IQHSLStepBatch* batch) {
     plat::CCriticalSectionGuard guard(m_stepBatchLock);
     m_stepBatch = batch;
+    m_releaseBatch.store(batch, std::memory_order_release);
 }
 
 void CQHSLSystem::PrepareModules() {

@@ -21,6 +21,10 @@ public:
     // The free buffer and its capacity (one entry per bus), or null when the mixer still holds it.
     virtual QHSLStepCallback* TakeFreeBatch(std::uint32_t* capacity) = 0;
     virtual void ReturnBatch(QHSLStepCallback* batch, bool filled) = 0;
+    // Takes every entry that `owned` claims out of a filled batch the mixer has not run, keeping the others
+    // in order (a cleared entry in place would end the batch early), and returns only once the mixer holds
+    // no batch that may still carry one: what the entries point at can then be freed.
+    virtual void Withdraw(bool (*owned)(const void* owner, const void* user), const void* owner) = 0;
 
 protected:
     ~IQHSLStepBatch() = default;

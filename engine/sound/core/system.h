@@ -1064,6 +1064,8 @@ private:
     std::atomic<IQHSLModuleBuilder*> m_moduleBuilder{nullptr};
     plat::CCriticalSection m_stepBatchLock; // taken before the bus lock
     IQHSLStepBatch* m_stepBatch = nullptr;
+    // The same batch for releases, which hold the bus lock and so cannot take the step-batch lock.
+    std::atomic<IQHSLStepBatch*> m_releaseBatch{nullptr};
     static constexpr std::uint32_t kFinishedBusWords = 16;
     std::atomic<std::uint32_t> m_finishedBusEntries[kFinishedBusWords] = {};
     QHSLIdTree<QHSLIdSetEntry> m_soloSet;

@@ -163,6 +163,15 @@ std::uint32_t CQHSLBusMapInstance::StepTaskRamps(std::uint32_t frames, QHSLStepC
     return state;
 }
 
+bool CQHSLBusMapInstance::OwnsWorkItem(const void* user) const {
+    for (const CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {
+        if (task == user) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::uint32_t CQHSLBusMapInstance::TaskBusMask(bool completedOnly) const {
     std::uint32_t mask = 0;
     for (const CQHSLBusRamp* task = m_firstTask; task != nullptr; task = task->m_nextTask) {

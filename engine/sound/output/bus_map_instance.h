@@ -51,6 +51,7 @@ public:
     std::uint32_t StepTaskRamps(std::uint32_t frames, QHSLStepCallback* items, std::uint32_t capacity,
                                 std::uint32_t* count) override;
     std::uint32_t TaskBusMask(bool completedOnly) const override;
+    bool OwnsWorkItem(const void* user) const override;
 
 protected:
     void RequestTaskPauses() override;

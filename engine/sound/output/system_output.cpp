@@ -3,6 +3,7 @@
 #include "engine/sound/output/system_output.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/system.h"
@@ -54,7 +55,10 @@ void CQHSLSystemOutput::RunUpdateStep(std::uint32_t blocks) {
     if (m_samplePool != nullptr) {
         m_samplePool->UpdateStates();
     }
+    // Raised before the batch is taken, so that a release whose own take finds the slot empty sees it.
+    m_batchRunning.store(true, std::memory_order_seq_cst);
     QHSLRunCallbackBatch(m_callbacks, m_graph->GetBusCount(), m_graph, nullptr);
+    m_batchRunning.store(false, std::memory_order_release);
     const std::uint32_t routes = m_routeBits.load(std::memory_order_acquire);
     if (routes != 0) {
         m_routeResult.store(QHSLPollRouteBuses(routes, m_graph), std::memory_order_release);
@@ -208,6 +212,34 @@ void CQHSLSystemOutput::CStepBatch::ReturnBatch(QHSLStepCallback* batch, bool fi
         }
     } else {
         m_owner->m_callbacks.GiveBack(batch);
+    }
+}
+
+void CQHSLSystemOutput::CStepBatch::Withdraw(bool (*owned)(const void* owner, const void* user),
+                                             const void* owner) {
+    // The caller holds the bus lock, so the update pass is not filling the batch (a buffer it took before
+    // that lock is still empty). The one buffer is then free, filled and unrun, or in the mixer's run.
+    QHSLStepCallback* batch = m_owner->m_callbacks.TakeFilled();
+    if (batch != nullptr) {
+        std::uint32_t kept = 0;
+        const std::uint32_t capacity = m_owner->m_batchCapacity;
+        for (std::uint32_t i = 0; i < capacity && batch[i].user != nullptr; ++i) {
+            if (!owned(owner, batch[i].user)) {
+                batch[kept++] = batch[i];
+            }
+        }
+        for (std::uint32_t i = kept; i < capacity && batch[i].user != nullptr; ++i) {
+            batch[i] = {nullptr, nullptr};
+        }
+        if (kept == 0 || !m_owner->m_callbacks.PublishIfEmpty(batch)) {
+            m_owner->m_callbacks.GiveBack(batch);
+        }
+        return;
+    }
+    // The mixer's flag went up before its take; when that take came first, the exchange orders the flag
+    // before this load. The run holds no lock of the caller's, so this wait ends.
+    while (m_owner->m_batchRunning.load(std::memory_order_seq_cst)) {
+        std::this_thread::yield();
     }
 }
 

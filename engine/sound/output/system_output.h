@@ -77,6 +77,7 @@ private:
         explicit CStepBatch(CQHSLSystemOutput* owner) : m_owner(owner) {}
         QHSLStepCallback* TakeFreeBatch(std::uint32_t* capacity) override;
         void ReturnBatch(QHSLStepCallback* batch, bool filled) override;
+        void Withdraw(bool (*owned)(const void* owner, const void* user), const void* owner) override;
 
     private:
         CQHSLSystemOutput* m_owner;
@@ -97,6 +98,9 @@ private:
     // The one batch buffer, one entry per bus; it circulates between the exchange's two slots.
     QHSLStepCallback m_batchBuffer[16] = {};
     std::uint32_t m_batchCapacity = 0;
+    // Set by the mixer's step around its run of the batch; a release that finds no filled batch waits for
+    // it to clear.
+    std::atomic<bool> m_batchRunning{false};
     std::atomic<std::uint32_t> m_routeBits{0};
     std::atomic<std::uint32_t> m_routeResult{0};
 };

@@ -9,6 +9,7 @@
 
 #include "engine/sound/core/bank.h"
 #include "engine/sound/core/system.h"
+#include "engine/sound/output/bus_map_instance.h"
 #include "engine/sound/output/bus_ramp.h"
 #include "engine/sound/output/mixer_graph.h"
 #include "engine/sound/output/system_output.h"
@@ -253,6 +254,113 @@ TEST(SoundSystemOutput, ModulesMixThroughTheCallbackBatchAndRetire) {
         EXPECT_EQ(system->FindBusMapInstance(handle)->list, EQHSLModuleList::Retired);
     }
     EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
+    DestroySystem(system, nullptr);
+    EXPECT_EQ(objects.LiveBlocks(), 0u);
+}
+
+// Releasing a mixing module while its ramp waits in the callback batch: its entry leaves the batch, the
+// other module's entry moves up (the batch is not cut short), and the mixer's next run touches only live
+// ramps. Then releases racing the mixer's own runs,
+// with the device pacing the steps.
+TEST(SoundSystemOutput, ReleasingAMixingModuleTakesItsRampsOutOfTheCallbackBatch) {
+    test::CTestSoundHeap heap;
+    test::CTestSoundHeap objects;
+    const std::vector<std::uint8_t> bank =
+        test::CQHSRBankWriter(kQHSRMixingBank).AddOutputSetup(2, 2, {{0, 1, {1}}, {7, 0, {}}}).Build();
+    test::CQHSRBankWriter writer(kQHSRMixingBank);
+    for (const std::uint32_t id : {0x51u, 0x52u}) {
+        writer.Add(test::CQHSRChunk(0x6d8c8f46, 40)
+                       .Word(8, id)
+                       .Word(16, kQHSLRampDetector)
+                       .Word(20, 32)
+                       .Word(24, 8));
+    }
+    const std::vector<std::uint8_t> modules = writer.Build();
+    QHSLCreateDesc desc;
+    desc.mainHeap = &heap;
+    desc.objectHeap = &objects;
+    desc.mainBank = bank.data();
+    desc.mainBankSize = static_cast<std::uint32_t>(bank.size());
+    std::vector<std::uint8_t> block(GetSystemSize());
+    CQHSLSystem* system = nullptr;
+    ASSERT_EQ(CreateSystem(desc, block.data(), static_cast<std::uint32_t>(block.size()), &system), kQHSLOk);
+    const QHSLBusRecord buses[2] = {{0x100, 0, {}}, {0x101, 0, {}}};
+    system->SetOutputTables(buses, 2, nullptr, 0);
+    CQHSLBank* loaded = nullptr;
+    ASSERT_EQ(system->LoadBank(modules.data(), static_cast<std::uint32_t>(modules.size()), &loaded, nullptr),
+              kQHSLOk);
+    ASSERT_NE(system->FindBusMapEntry(0x51), nullptr);
+    ASSERT_NE(system->FindBusMapEntry(0x52), nullptr);
+    system->FindBusMapEntry(0x51)->slots[0] = 1;
+    system->FindBusMapEntry(0x52)->slots[0] = 0;
+    static std::atomic<std::uint32_t> passes{0};
+    passes.store(0);
+    ASSERT_EQ(
+        system->SetEventCallback([](CQHSLSystem*, std::uint64_t, std::uint32_t) { passes.fetch_add(1); }, 0),
+        kQHSLOk);
+    ASSERT_EQ(system->StartCommitThread(), kQHSLOk);
+    ASSERT_EQ(system->StartUpdateThread(), kQHSLOk);
+    plat::CHeadlessSink sink(2, 48000);
+    {
+        CQHSLSystemOutput output(system);
+        ASSERT_EQ(output.Start(&sink), kQHSLOk);
+        ASSERT_EQ(system->BeginManualRender(), kQHSLOk);
+        ASSERT_TRUE(sink.StartRealTime(480, nullptr));
+        std::uint32_t handles[2] = {};
+        ASSERT_EQ(system->CreateModule(0x51, 0.0f, &handles[0]), kQHSLOk);
+        ASSERT_EQ(system->CreateModule(0x52, 0.0f, &handles[1]), kQHSLOk);
+        ASSERT_EQ(system->Update(), kQHSLOk); // starts both modules' tasks
+
+        // One step, and the pass after it fills the batch; the mixer runs it only at the next step.
+        const std::uint32_t before = passes.load();
+        ASSERT_EQ(system->AddManualRenderBlocks(1), kQHSLOk);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (passes.load() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(passes.load(), before);
+        QHSLStepCallback* batch = output.Callbacks().TakeFilled();
+        ASSERT_NE(batch, nullptr);
+        ASSERT_NE(batch[0].user, nullptr);
+        ASSERT_NE(batch[1].user, nullptr);
+        // The module whose entry comes first goes; the other one's entry must move up.
+        const CQHSLBusMapInstanceBase* modulesNow[2] = {system->FindBusMapInstance(handles[0]),
+                                                        system->FindBusMapInstance(handles[1])};
+        ASSERT_NE(modulesNow[0], nullptr);
+        ASSERT_NE(modulesNow[1], nullptr);
+        const int gone = modulesNow[0]->OwnsWorkItem(batch[0].user) ? 0 : 1;
+        const CQHSLBusMapInstanceBase* kept = modulesNow[1 - gone];
+        ASSERT_EQ(kept->list, EQHSLModuleList::Mixing);
+        ASSERT_TRUE(kept->OwnsWorkItem(batch[1].user));
+        void* keptItem = batch[1].user;
+        output.Callbacks().Publish(batch);
+
+        ASSERT_EQ(system->HaltModule(handles[gone], 1), kQHSLOk);
+        EXPECT_EQ(system->FindBusMapInstance(handles[gone]), nullptr);
+        batch = output.Callbacks().TakeFilled();
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch[0].user, keptItem);
+        EXPECT_EQ(batch[1].user, nullptr);
+        output.Callbacks().Publish(batch);
+
+        ASSERT_EQ(system->AddManualRenderBlocks(2), kQHSLOk); // the mixer runs what is left
+        EXPECT_EQ(system->HaltModule(handles[1 - gone], 1), kQHSLOk);
+        ASSERT_EQ(system->EndManualRender(), kQHSLOk);
+
+        // Paced by the device: each release lands wherever the batch happens to be.
+        for (int round = 0; round < 20; ++round) {
+            std::uint32_t handle = 0;
+            ASSERT_EQ(system->CreateModule(0x51, 0.0f, &handle), kQHSLOk);
+            ASSERT_EQ(system->Update(), kQHSLOk);
+            std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 5) + 10000));
+            EXPECT_GE(system->HaltModule(handle, 1), kQHSLNoSuchObject); // retired and gone is fine too
+        }
+        sink.StopRealTime();
+        EXPECT_EQ(output.Stop(), kQHSLOk);
+    }
+    EXPECT_EQ(system->StopUpdateThread(), kQHSLOk);
+    EXPECT_EQ(system->StopCommitThread(), kQHSLOk);
+    EXPECT_EQ(system->SetEventCallback(nullptr, 0), kQHSLOk);
     DestroySystem(system, nullptr);
     EXPECT_EQ(objects.LiveBlocks(), 0u);
 }
