@@ -42,6 +42,9 @@ public:
 
     // The built shader bind table instance (reference-list position 0), or null while it is not ready.
     static void* GetModelData(CEngine* engine, const CObject* object);
+    void* GetBuiltModelData(CEngine* engine, const CObject* object) const override {
+        return GetModelData(engine, object);
+    }
 
     // Operations the model placeable forwards while it is active.
     void SetDisplayFlag5(bool on) { SetFlag(0x20, on); }

@@ -7,9 +7,12 @@
 
 namespace wexo {
 class CObject;
-}
+class CEngine;
+} // namespace wexo
 
 namespace wexo::impl_qhgl {
+
+class CModelDisplayset;
 
 // Type hashes of the two base kinds of the render object kinds.
 inline constexpr std::uint32_t kDisplaysetTypeHash = 0x1EAC5978u;
@@ -61,6 +64,15 @@ public:
     virtual float GetRegisterNormalZDistanceBias() const { return 0.0f; }
     // A level-of-detail group hands out its members instead of entries of its own.
     virtual bool IsLevelOfDetailGroup() const { return false; }
+    // The "Model" payload this display set is (null for every other kind): the member draw table reads its
+    // parts table and feature flags.
+    virtual const CModelDisplayset* AsModelDisplayset() const { return nullptr; }
+    // The built model data instance behind `object` (whose payload this is), or null.
+    virtual void* GetBuiltModelData(CEngine* engine, const CObject* object) const {
+        (void)engine;
+        (void)object;
+        return nullptr;
+    }
 
 protected:
     CDisplayset() = default;

@@ -93,6 +93,23 @@ struct S_MODEL_BINDING_DESCRIPTION {
     const S_MODEL_BINDING* bindings;
 };
 
+// A model's material-group bindings. The slot table holds one (object, word) index pair per slot; group g
+// (after the optional remap, where 0xffff means unmapped) owns objects [g x objectsPerGroup, ...) of the
+// bound-object array and words [g x wordsPerGroup, ...) of the word array. Every count is the length of its
+// array, so a lookup is checked against the arrays actually present.
+struct S_MATERIAL_GROUP_BINDINGS {
+    std::uint32_t groupCount = 0;
+    std::uint32_t slotCount = 0;
+    const std::uint16_t (*slots)[2] = nullptr;
+    const std::uint16_t* remap = nullptr; // groupCount entries, or null
+    std::uint8_t objectsPerGroup = 0;
+    std::uint16_t wordsPerGroup = 0;
+    std::uint32_t objectCount = 0;
+    CObject* const* objects = nullptr;
+    std::uint32_t wordCount = 0;
+    const std::uint64_t* words = nullptr;
+};
+
 class CModelDisplayset final : public CDisplayset {
 public:
     float GetDrawLevel(std::uint32_t, float) const override { return 0.0f; }
@@ -105,6 +122,14 @@ public:
 
     // The built model data instance (reference-list position 0), or null while that entry is not ready.
     static void* GetModelData(CEngine* engine, const CObject* object);
+    void* GetBuiltModelData(CEngine* engine, const CObject* object) const override {
+        return GetModelData(engine, object);
+    }
+    const CModelDisplayset* AsModelDisplayset() const override { return this; }
+
+    // The material-group bindings the model's shaders look up by group and slot; null when the model
+    // data has no material-group slot table.
+    const S_MATERIAL_GROUP_BINDINGS* m_materialGroupBindings = nullptr;
 
     // Set by the build.
     void* m_modelData = nullptr;

@@ -8,6 +8,7 @@
 
 #include "engine/framework/object.h"
 #include "engine/gfx/renderobject/model_displayset.h"
+#include "engine/gfx/renderresource/render_resource_kind.h"
 
 namespace wexo::impl_qhgl {
 
@@ -391,6 +392,38 @@ void SetShadowClipDistanceSquared(CModelDisplayset* model, float squared) {
 
 std::uint32_t HasShadowClipScaleBias(const CModelDisplayset* model) {
     return (model->m_featureFlags & kModelFeatureShadowClipScaleBias) != 0 ? 1u : 0u;
+}
+
+bool GetMaterialGroupBinding(CEngine* /*engine*/, const CModelDisplayset* model, std::uint32_t group,
+                             std::uint32_t slot, S_RENDER_RESOURCE** value, std::uint64_t* word) {
+    const S_MATERIAL_GROUP_BINDINGS* bindings = model != nullptr ? model->m_materialGroupBindings : nullptr;
+    if (group == 0 || bindings == nullptr || bindings->slots == nullptr ||
+        group - 1 >= bindings->groupCount || slot >= bindings->slotCount) {
+        return false;
+    }
+    std::uint32_t mapped = group - 1;
+    if (bindings->remap != nullptr) {
+        mapped = bindings->remap[mapped];
+        if (mapped == 0xffffu) {
+            return false;
+        }
+    }
+    const std::uint64_t objectIndex =
+        std::uint64_t(bindings->objectsPerGroup) * mapped + bindings->slots[slot][0];
+    const std::uint64_t wordIndex =
+        std::uint64_t(bindings->wordsPerGroup) * mapped + bindings->slots[slot][1];
+    // The indexes come from the model data: one past either array fails the lookup rather than reading on.
+    if (bindings->objects == nullptr || objectIndex >= bindings->objectCount || bindings->words == nullptr ||
+        wordIndex >= bindings->wordCount) {
+        return false;
+    }
+    const CObject* object = bindings->objects[objectIndex];
+    if (object == nullptr || object->m_instance == nullptr) {
+        return false;
+    }
+    *value = static_cast<const CRenderValueHandle*>(object->m_instance)->GetValue();
+    *word = bindings->words[wordIndex];
+    return true;
 }
 
 const void* GetGroupedEntry(const void* const* array, const std::uint32_t counts[3], std::uint32_t group,

@@ -11,6 +11,7 @@
 namespace wexo {
 class CEngine;
 class CObject;
+struct S_RENDER_RESOURCE;
 } // namespace wexo
 
 namespace wexo::impl_qhgl {
@@ -124,6 +125,11 @@ bool InitSelectionView(CModelPartViewBase* view, CEngine* engine, const CObject*
 float GetShadowClipDistanceSquared(const CModelDisplayset* model);
 void GetShadowClipScaleBias(const CModelDisplayset* model, float minimum[4], float maximum[4]);
 std::uint32_t HasShadowClipScaleBias(const CModelDisplayset* model);
+// The render value and word a model binds for a material group (1-based) and slot; false (outputs
+// untouched) for group 0, a group or slot out of range, an unmapped group, an index past the bound objects
+// or words, or a missing bound object.
+bool GetMaterialGroupBinding(CEngine* engine, const CModelDisplayset* model, std::uint32_t group,
+                             std::uint32_t slot, S_RENDER_RESOURCE** value, std::uint64_t* word);
 // The gimmick's setter: the value is already a square.
 void SetShadowClipDistanceSquared(CModelDisplayset* model, float squared);
 
