@@ -7,6 +7,7 @@
 
 #include "engine/core/math/math_types.h"
 #include "engine/core/types.h"
+#include "engine/scene/camera/placeable_object.h"
 
 namespace qhgl {
 class IMemoryAllocator;
@@ -26,9 +27,9 @@ class CLensFocusQueue;
 class CIllusionGroupRegistry;
 class CPropertyAnimationGroupRegistry;
 
-class ICameraObject {
+class ICameraObject : public CPlaceableObject {
 public:
-    virtual ~ICameraObject() = default;
+    ~ICameraObject() override = default;
     ICameraObject(const ICameraObject&) = delete;
     ICameraObject& operator=(const ICameraObject&) = delete;
 

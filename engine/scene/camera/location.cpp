@@ -264,14 +264,14 @@ void CLocationObject::DrawDebugOverlays(IPlaceableDebugDrawer* drawer) const {
     if (drawer == nullptr || !drawer->GetViewSettings(&mode, &flags) || mode != kLocationOverlayDisplayMode) {
         return;
     }
-    drawer->SubmitBox(GetWorldBox(), kLocationOverlayColour, true);
+    drawer->SubmitObjectDrawEntries(GetWorldBox(), kLocationOverlayColour, true);
 }
 
 void CLocationObject::DrawShape(IPlaceableDebugDrawer* drawer, std::uint32_t colour) const {
     if (drawer == nullptr) {
         return;
     }
-    drawer->SubmitBox(GetWorldBox(), colour, false);
+    drawer->SubmitObjectDrawEntries(GetWorldBox(), colour, false);
     std::uint32_t mode = 0, flags = 0;
     if (drawer->GetViewSettings(&mode, &flags) && (flags & kLocationDrawItemFlag) != 0) {
         float p[4] = {0, 0, 0, 1}, q[4];
@@ -391,13 +391,13 @@ std::uint32_t CLocationObjectTypeInfo::GetParentTypeHash(std::uint32_t index) co
     return index == 0 ? kCameraPlaceableTypeHash : 0u;
 }
 
-ResultWord CLocationObjectTypeInfo::Create(CWorkerContext* /*context*/, CEngine* engine, CObject* object,
-                                           const CParameterList* list) {
+ResultWord CreateLocation(const IObjectTypeInfo* info, CWorkerContext* /*context*/, CEngine* engine,
+                          CObject* object, const CParameterList* list) {
     S_LOCATION_DATA values;
     void* destinations[7] = {values.position,  values.rotation,  values.scale,      &values.LocationIndex,
                              &values.Priority, &values.FadeTime, &values.FadeLength};
     const std::uint32_t sizes[7] = {12, 16, 12, 4, 4, 4, 4};
-    IObjectTypeInfo::CopyPropertyValues(this, destinations, sizes, 7, list);
+    IObjectTypeInfo::CopyPropertyValues(info, destinations, sizes, 7, list);
     S_QUATERNION q = Load4(values.rotation);
     qhgl::QuaternionNormalize(&q, &q);
     std::memcpy(values.rotation, &q, sizeof(values.rotation));
@@ -413,7 +413,8 @@ ResultWord CLocationObjectTypeInfo::Create(CWorkerContext* /*context*/, CEngine*
     return MakeResult(true);
 }
 
-void CLocationObjectTypeInfo::ReleaseContents(CWorkerContext* /*context*/, CEngine* engine, CObject* object) {
+void ReleaseLocation(const IObjectTypeInfo* /*info*/, CWorkerContext* /*context*/, CEngine* engine,
+                     CObject* object) {
     auto* location = static_cast<CLocationObject*>(object->m_instance);
     if (location != nullptr) {
         qhgl::IMemoryAllocator& allocator = *engine->GetObjectAllocator();
@@ -467,12 +468,12 @@ std::uint32_t CLocationManagerObjectTypeInfo::GetParentTypeHash(std::uint32_t in
     return index == 0 ? kThreeDTypeHash : 0u;
 }
 
-ResultWord CLocationManagerObjectTypeInfo::Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                                                  const CParameterList* list) {
+ResultWord CreateLocationManager(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine,
+                                 CObject* object, const CParameterList* list) {
     std::uint32_t octreeManagerName = 0;
     void* destination = &octreeManagerName;
     const std::uint32_t size = 4;
-    IObjectTypeInfo::CopyPropertyValues(this, &destination, &size, 1, list);
+    IObjectTypeInfo::CopyPropertyValues(info, &destination, &size, 1, list);
     CObject* octreeManager = nullptr;
     if (octreeManagerName != 0) {
         CObjectReference* reference = engine->FindObjectByNameHash(context, octreeManagerName);
@@ -497,8 +498,8 @@ ResultWord CLocationManagerObjectTypeInfo::Create(CWorkerContext* context, CEngi
     return MakeResult(true);
 }
 
-ResultWord CLocationManagerObjectTypeInfo::BuildStep(CWorkerContext* context, CEngine* engine,
-                                                     CObject* object, std::uint32_t* step, bool* failed) {
+ResultWord BuildLocationManager(const IObjectTypeInfo* /*info*/, CWorkerContext* context, CEngine* engine,
+                                CObject* object, std::uint32_t* step, bool* failed) {
     if (*step == 0) {
         const auto* record = static_cast<const LocationManagerRecord*>(object->m_instance);
         CObject* octreeManager = record != nullptr ? record->octreeManager : nullptr;
@@ -516,8 +517,8 @@ ResultWord CLocationManagerObjectTypeInfo::BuildStep(CWorkerContext* context, CE
     return MakeResult(*step == 1);
 }
 
-void CLocationManagerObjectTypeInfo::ReleaseContents(CWorkerContext* context, CEngine* engine,
-                                                     CObject* object) {
+void ReleaseLocationManager(const IObjectTypeInfo* /*info*/, CWorkerContext* context, CEngine* engine,
+                            CObject* object) {
     auto* record = static_cast<LocationManagerRecord*>(object->m_instance);
     if (record != nullptr) {
         ReleaseHeld(context, engine, record->octreeManager);

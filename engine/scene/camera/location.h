@@ -8,6 +8,7 @@
 
 #include "engine/framework/type_info.h"
 #include "engine/scene/camera/camera_object.h"
+#include "engine/scene/camera/placeable_object.h"
 
 namespace wexo::impl_qhgl {
 
@@ -40,10 +41,10 @@ struct S_LOCATION_DATA {
 };
 constexpr std::size_t kLocationFieldsOffset = sizeof(void*);
 
-class CLocationObject final : private S_LOCATION_DATA {
+class CLocationObject final : public CPlaceableObject, private S_LOCATION_DATA {
 public:
     CLocationObject() = default;
-    virtual ~CLocationObject() = default;
+    ~CLocationObject() override = default;
     CLocationObject(const CLocationObject&) = delete;
     CLocationObject& operator=(const CLocationObject&) = delete;
 
@@ -108,6 +109,18 @@ struct LocationManagerRecord {
                        const float callerPosition[4]) const;
 };
 
+// The kinds' operations: creation from the parameter list, release of the contents and, for the manager,
+// its build step (which waits for the octree manager it follows).
+ResultWord CreateLocation(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine,
+                          CObject* object, const CParameterList* list);
+void ReleaseLocation(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine, CObject* object);
+ResultWord CreateLocationManager(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine,
+                                 CObject* object, const CParameterList* list);
+ResultWord BuildLocationManager(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine,
+                                CObject* object, std::uint32_t* step, bool* failed);
+void ReleaseLocationManager(const IObjectTypeInfo* info, CWorkerContext* context, CEngine* engine,
+                            CObject* object);
+
 class CLocationObjectTypeInfo final : public IObjectTypeInfo {
 public:
     static ResultWord Register(CEngine* engine);
@@ -120,8 +133,12 @@ public:
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override;
     ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                      const CParameterList* list) override;
-    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
+                      const CParameterList* list) override {
+        return CreateLocation(this, context, engine, object, list);
+    }
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        ReleaseLocation(this, context, engine, object);
+    }
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
     bool GetPropertyValue(CWorkerContext* context, CObject* object, std::uint32_t kindHash,
                           CParameterList* out) const override;
@@ -137,11 +154,17 @@ public:
     std::uint32_t GetParentCount() const override { return 1; }
     std::uint32_t GetParentTypeHash(std::uint32_t index) const override;
     ResultWord Create(CWorkerContext* context, CEngine* engine, CObject* object,
-                      const CParameterList* list) override;
-    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override;
+                      const CParameterList* list) override {
+        return CreateLocationManager(this, context, engine, object, list);
+    }
+    void ReleaseContents(CWorkerContext* context, CEngine* engine, CObject* object) override {
+        ReleaseLocationManager(this, context, engine, object);
+    }
     bool RefreshContents(CWorkerContext*, CEngine*, CObject*) override { return true; }
     ResultWord BuildStep(CWorkerContext* context, CEngine* engine, CObject* object, std::uint32_t* step,
-                         bool* failed) override;
+                         bool* failed) override {
+        return BuildLocationManager(this, context, engine, object, step, failed);
+    }
 };
 
 } // namespace wexo::impl_qhgl
