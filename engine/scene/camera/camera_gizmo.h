@@ -101,7 +101,8 @@ public:
     // The view settings' display mode and flag word; false without settings.
     virtual bool GetViewSettings(std::uint32_t* displayMode, std::uint32_t* flags) const = 0;
     // Submits an oriented box; `debugDrawKey` asks for the debug draw key pair {0x7FFFFFFF, 2}.
-    virtual void SubmitObjectDrawEntries(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour, bool debugDrawKey) = 0;
+    virtual void SubmitObjectDrawEntries(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour,
+                                         bool debugDrawKey) = 0;
     virtual void RegisterDrawItem(const qhgl::S_VECTOR4& position, const qhgl::S_QUATERNION& rotation) = 0;
 };
 constexpr std::uint32_t kLocationOverlayDisplayMode = 2;

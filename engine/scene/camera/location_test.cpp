@@ -58,7 +58,8 @@ public:
         *flagWord = flags;
         return settings;
     }
-    void SubmitObjectDrawEntries(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour, bool debugDrawKey) override {
+    void SubmitObjectDrawEntries(const qhgl::S_ORIENTED_BOX& box, std::uint32_t colour,
+                                 bool debugDrawKey) override {
         last = box;
         colours.push_back(colour);
         debugKeys.push_back(debugDrawKey);
