@@ -305,17 +305,17 @@ CCameraObject::CCameraObject(bool orthographic) {
     m_frameworkCamera.~CWEXOCamera();
     std::memset(static_cast<void*>(&m_frameworkCamera), 0, sizeof(m_frameworkCamera));
     new (&m_frameworkCamera) CWEXOCamera();
-    ClearSavedParameters(m_saved);
+    ClearSavedParameters(SavedParameters);
     m_frameworkCamera.SetOrthographic(orthographic);
     PublishReferences(*this);
 }
 
 void CCameraObject::Lock() {
-    qhgl::SpinLockAcquireBits(&m_lockWord, kCameraLockBit);
+    qhgl::SpinLockAcquireBits(&LockWord, kCameraLockBit);
 }
 
 void CCameraObject::Unlock() {
-    qhgl::SpinLockReleaseBits(&m_lockWord, kCameraLockBit);
+    qhgl::SpinLockReleaseBits(&LockWord, kCameraLockBit);
 }
 
 // ---- placement ----
@@ -729,12 +729,12 @@ void CCameraObject::GetTimeOfDay(float* timeOfDay, float* weather) const {
 }
 
 void CCameraObject::SaveParameters() {
-    CopySavedFields(m_saved, m_working);
+    CopySavedFields(SavedParameters, m_working);
 }
 
 void CCameraObject::Reset() {
     Lock();
-    CopySavedFields(m_working, m_saved);
+    CopySavedFields(m_working, SavedParameters);
     PublishReferences(*this);
     Unlock();
 }

@@ -140,7 +140,7 @@ constexpr u32 kOptionLensFieldOfView = 1u << 0;
 // The start of every camera object: the lock word, then the working block. The published parameter layout
 // addresses the block's fields by their byte offset from the start of the object, so the head stays first.
 struct S_CAMERA_OBJECT_HEAD {
-    u32 m_lockWord = 0;
+    u32 LockWord = 0;
     CameraParameterBlock m_working;
 };
 // Byte offset of the working block from the start of a camera object: the operation table pointer, the lock
@@ -242,7 +242,7 @@ public:
     // nothing for an orthographic camera or a null output. Bit 0 of *override (or of the block's lens
     // extension flag) keeps the block's value.
     void ComputeLensFieldOfView(const CEngine* engine, float* out, const u32* flagOverride) const;
-    CObject* GetHDRIObject() const { return m_hdriObject; }
+    CObject* GetHDRIObject() const { return HDRIObject; }
     // Zeroes the four effect render-level tables of the working block; no lock. Answers 0.
     u32 ClearEffectRenderLevelTables();
     CObject* GetLocationManagerObject() const {
@@ -275,17 +275,17 @@ public:
         DrawCameraShape(m_frameworkCamera, drawer, masks);
     }
 
-    CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &m_radialBlurSlot; }
-    CIllusionGroupRegistry* GetIllusionGroups() override { return &m_illusionGroups; }
+    CRadialBlurRequestSlot* GetRadialBlurRequestSlot() override { return &RadialBlurSlot; }
+    CIllusionGroupRegistry* GetIllusionGroups() override { return &IllusionGroups; }
     CPropertyAnimationGroupRegistry* GetPropertyAnimationGroups() override {
-        return &m_propertyAnimationGroups;
+        return &PropertyAnimationGroups;
     }
-    CLightGroupFadeQueue* GetLightGroupFadeQueue() override { return &m_lightGroupFades; }
-    CLensFocusQueue* GetLensFocusQueue() override { return &m_lensFocusRequests; }
+    CLightGroupFadeQueue* GetLightGroupFadeQueue() override { return &LightGroupFades; }
+    CLensFocusQueue* GetLensFocusQueue() override { return &LensFocusRequests; }
 
     CameraParameterBlock& Working() { return m_working; }
     const CameraParameterBlock& Working() const { return m_working; }
-    const CameraParameterBlock& Saved() const { return m_saved; }
+    const CameraParameterBlock& Saved() const { return SavedParameters; }
     // The committed camera itself; readers on other threads use GetLastCommitCamera.
     const CWEXOCamera& Committed() const { return m_frameworkCamera; }
     bool IsOrthographic() const { return (m_frameworkCamera.CameraFlags & qhgl::kCameraOrthographic) != 0; }
@@ -293,7 +293,7 @@ public:
     // Objects the camera holds, one strong reference each (creation and release are the type info's), and
     // the "HDRI" light object of SetHDRIObject.
     CObject* m_held[CAMERA_ROW_COUNT] = {};
-    CObject* m_hdriObject = nullptr;
+    CObject* HDRIObject = nullptr;
 
     // Gives back the attachment record (the camera is then free).
     void FreeAttachment(qhgl::IMemoryAllocator& objectAllocator) { Detach(objectAllocator); }
@@ -306,14 +306,14 @@ private:
     void UpdateLens(const CEngine* engine, const float scale[3], float focalLength);
 
     CWEXOCamera m_frameworkCamera;
-    CRadialBlurRequestSlot m_radialBlurSlot;
+    CRadialBlurRequestSlot RadialBlurSlot;
     // Emptied by the kinds' release before the object goes.
-    CIllusionGroupRegistry m_illusionGroups;
-    CPropertyAnimationGroupRegistry m_propertyAnimationGroups;
-    CLightGroupFadeQueue m_lightGroupFades;
-    CLensFocusQueue m_lensFocusRequests;
+    CIllusionGroupRegistry IllusionGroups;
+    CPropertyAnimationGroupRegistry PropertyAnimationGroups;
+    CLightGroupFadeQueue LightGroupFades;
+    CLensFocusQueue LensFocusRequests;
     CSecondaryAttachment* m_attachment = nullptr;
-    CameraParameterBlock m_saved;
+    CameraParameterBlock SavedParameters;
 };
 
 // (0, 0, 1) and (0, 1, 0) rotated by q and normalised, fourth component 0.

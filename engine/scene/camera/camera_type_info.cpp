@@ -193,7 +193,7 @@ void CCameraObjectTypeInfoBase::ReleaseContents(CWorkerContext* context, CEngine
         for (CObject*& held : camera->m_held) {
             ReleaseHeld(context, engine, held);
         }
-        ReleaseHeld(context, engine, camera->m_hdriObject);
+        ReleaseHeld(context, engine, camera->HDRIObject);
         qhgl::IMemoryAllocator& requests = RequestAllocator(engine);
         camera->GetRadialBlurRequestSlot()->Cancel(requests, false);
         camera->GetLightGroupFadeQueue()->Cancel(requests, false);
