@@ -240,6 +240,14 @@ void CDisplayListContext::WriteCommand(u32 opcode, u32 argument, const u32* word
         std::memcpy(at + 1, words, count * 4);
 }
 
+u32* CDisplayListContext::ReserveInlineData(u32 words) {
+    if (words == 0 || words > 0xFFFF)
+        return nullptr;
+    u32* at = Reserve(1 + words);
+    at[0] = MakeToken(dl::Skip, words);
+    return at + 1;
+}
+
 void CDisplayListContext::CountHeavyCommand() {
     if (m_autoSubmitCounter-- == 1)
         SubmitDisplayList(false);

@@ -72,6 +72,9 @@ public:
         return at;
     }
     void WriteCommand(u32 opcode, u32 argument, const u32* words, u32 count);
+    // `words` words of caller data carried inside the list, which replay steps over; the data lives until
+    // the list is replayed. Null for 0 words or more than one command can span (65535).
+    u32* ReserveInlineData(u32 words);
     // Lowers the automatic-submission counter after a heavy command; submits every interval.
     void CountHeavyCommand();
     void SubmitDisplayList(bool sync) { Submit(sync, false); }

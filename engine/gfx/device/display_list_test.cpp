@@ -535,6 +535,24 @@ TEST_F(DisplayListTest, SubmissionRules) {
     m_device->ExecuteOwnerOps(m_device->OwnerOpCount(), true, nullptr);
 }
 
+// Inline data rides in the list untouched and the replay steps over it: the draw behind it still replays.
+TEST_F(DisplayListTest, InlineDataIsSkippedOnReplay) {
+    EXPECT_EQ(m_device->ReserveInlineData(0), nullptr);
+    EXPECT_EQ(m_device->ReserveInlineData(0x10000), nullptr);
+    CTestFace::Get().ClearLog();
+    u32* data = m_device->ReserveInlineData(3);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[-1], MakeToken(dl::Skip, 3));
+    data[0] = MakeToken(dl::Draw, 0); // data that would be a command if it were read as one
+    data[1] = 7;
+    data[2] = 9;
+    m_device->WriteCommand(dl::SetCullMode, 1, nullptr, 0);
+    EXPECT_EQ(m_device->WritePosition(), data + 4);
+    m_device->WaitForSignal(m_device->PlaceSignal());
+    EXPECT_TRUE(CTestFace::Get().CallsOf(m_replayId).empty());
+    EXPECT_EQ(data[1], 7u);
+}
+
 TEST_F(DisplayListTest, FencesCompleteAndPoolsRunOut) {
     std::vector<u64> fences;
     for (int i = 0; i < 9; ++i)
