@@ -1,11 +1,13 @@
-// Snow cover, neutral ambient scales and the volume merge range.
+// Snow cover, the ambient scales and fades, the light-propagation volume and its merge range.
 #include "engine/gfx/view_passes/material_feature_setters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/math/quaternion.h"
+#include "engine/core/resource.h"
 #include "engine/gfx/view/material_scale_masks.h"
 #include "engine/gfx/view_passes/object_shader_setup.h"
 #include "engine/scene/camera/framework_camera.h"
@@ -18,7 +20,185 @@ namespace {
 constexpr std::uint32_t kNatureSnowFadeOffset = 2444;
 constexpr std::uint32_t kNatureSnowFadeNeutral = 1u << 23;
 
+// Positions in the material-scale block: the ambient-map group and the volume scaler.
+constexpr std::uint32_t kLpvScalerNeutral = 1u << 6;
+constexpr std::uint32_t kLpvScalerOffset = 332;
+constexpr std::uint32_t kDiffuseFadeOffset = 336;        // "IDLFade"
+constexpr std::uint32_t kSpecularFadeOffset = 340;       // "ISLFade"
+constexpr std::uint32_t kSpecularScalerOffset = 344;     // "ISLScalerOfAmbientSpecularMap", then RGB
+constexpr std::uint32_t kDiffuseScalerOffset = 360;      // "IDLScalerOfAmbientDiffuseMap", then RGB
+constexpr std::uint32_t kDirectDiffuseFadeOffset = 380;  // "DDLFade"
+constexpr std::uint32_t kDirectSpecularFadeOffset = 384; // "DSLFade"
+constexpr std::uint32_t kOcclusionValuesOffset = 388;    // the two switch-selecting values
+
+constexpr float kLpvMinimumBlend = 0.0000119209f;
+
+float ReadFloat(const std::uint8_t* block, std::uint32_t offset) {
+    float value;
+    std::memcpy(&value, block + offset, 4);
+    return value;
+}
+std::uint32_t ReadFirstMask(const std::uint8_t* block) {
+    std::uint32_t mask;
+    std::memcpy(&mask, block + kMaterialScaleNeutralMaskOffset, 4);
+    return mask;
+}
+
+bool IsTreeKind(IObjectShader& shader) {
+    const char* name = shader.GetKindName();
+    return name != nullptr && std::strncmp(name, "PB2TREE2", 8) == 0;
+}
+
+void WriteAmbientScales(IObjectShader& shader, const std::uint8_t* block) {
+    const float diffuse = ReadFloat(block, kDiffuseScalerOffset);
+    const float specular = ReadFloat(block, kSpecularScalerOffset);
+    float d[4];
+    float s[4];
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        d[i] = diffuse * ReadFloat(block, kDiffuseScalerOffset + 4 + 4 * i);
+        s[i] = specular * ReadFloat(block, kSpecularScalerOffset + 4 + 4 * i);
+    }
+    d[3] = ReadFloat(block, kDiffuseFadeOffset);
+    s[3] = ReadFloat(block, kSpecularFadeOffset);
+    shader.SetParameter("vAmbDifScl", 4, 1, d);
+    shader.SetParameter("vAmbSpcScl", 4, 1, s);
+}
+
+void WritePersistence(IObjectShader& shader, float persistence, float occlusionRate, std::uint8_t* written) {
+    shader.SetParameter("fOccAlbPersist", 1, 1, &persistence);
+    shader.SetParameter("fAmbMapsDORate", 1, 1, &occlusionRate);
+    *written = 1;
+}
+
+S_SHARED_FEATURE_RECORDS g_sharedFeatureRecords;
+
+void ReplaceCounted(qhgl::CResource** slot, qhgl::CResource* next) {
+    if (next != nullptr)
+        next->AddReference();
+    if (*slot != nullptr)
+        (*slot)->Release();
+    *slot = next;
+}
+
 } // namespace
+
+void SetAmbientScales(IObjectShader& shader, const std::uint8_t* keyLightBlock, float persistence,
+                      float occlusionRate, std::uint8_t* written) {
+    if (keyLightBlock != nullptr) {
+        WriteAmbientScales(shader, keyLightBlock);
+        if (!IsTreeKind(shader)) {
+            const std::uint8_t value = (ReadFloat(keyLightBlock, kOcclusionValuesOffset) < 0.5f ? 5 : 0) |
+                                       (ReadFloat(keyLightBlock, kOcclusionValuesOffset + 4) < 0.5f ? 10 : 0);
+            shader.SetStaticSwitch(0, value);
+        }
+    }
+    WritePersistence(shader, persistence, occlusionRate, written);
+}
+
+void SetAmbientScalesNoTree(IObjectShader& shader, const std::uint8_t* keyLightBlock, float persistence,
+                            float occlusionRate, std::uint8_t* written) {
+    if (keyLightBlock != nullptr)
+        WriteAmbientScales(shader, keyLightBlock);
+    WritePersistence(shader, persistence, occlusionRate, written);
+}
+
+void SetNeutralAmbientScalesTree(IObjectShader& shader, std::uint8_t flag) {
+    if (flag == 0)
+        return;
+    SetNeutralAmbientScales(shader, flag);
+    if (!IsTreeKind(shader))
+        shader.SetStaticSwitch(0, 0);
+}
+
+void SetAmbientMapFades(S_AMBIENT_MAP_RECORD* ambient, S_OCC_FADER_RECORD* fader,
+                        const std::uint8_t* keyLightBlock, std::uint8_t* written) {
+    if (ambient == nullptr || fader == nullptr || keyLightBlock == nullptr)
+        return;
+    ambient->diffuseScaler = ReadFloat(keyLightBlock, kDiffuseScalerOffset);
+    ambient->specularScaler = ReadFloat(keyLightBlock, kSpecularScalerOffset);
+    ambient->diffuseFade = ReadFloat(keyLightBlock, kDiffuseFadeOffset);
+    ambient->specularFade = ReadFloat(keyLightBlock, kSpecularFadeOffset);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        ambient->diffuseColour[i] = ReadFloat(keyLightBlock, kDiffuseScalerOffset + 4 + 4 * i);
+        ambient->specularColour[i] = ReadFloat(keyLightBlock, kSpecularScalerOffset + 4 + 4 * i);
+    }
+    ambient->diffuseColour[3] = 0.0f;
+    ambient->specularColour[3] = 0.0f;
+    fader->diffuseFade = ReadFloat(keyLightBlock, kDirectDiffuseFadeOffset);
+    fader->specularFade = ReadFloat(keyLightBlock, kDirectSpecularFadeOffset);
+    *written = 1;
+}
+
+void SetSharedFeatureRecords(const S_SHARED_FEATURE_RECORDS& records) {
+    g_sharedFeatureRecords = records;
+}
+
+const S_SHARED_FEATURE_RECORDS& GetSharedFeatureRecords() {
+    return g_sharedFeatureRecords;
+}
+
+void SetLightPropagationVolumeParameters(const S_LPV_SETTINGS& settings, ILightPropagationVolume* volume,
+                                         const std::uint8_t* keyLightBlock, std::uint8_t mode,
+                                         std::uint8_t* written) {
+    S_LPV_RECORD* record = g_sharedFeatureRecords.lpv;
+    if (record == nullptr)
+        return;
+    if (volume == nullptr) {
+        if (settings.defaultVolume != nullptr && settings.defaultVolume->texture != nullptr) {
+            record->dimensions[0] = settings.defaultVolume->width;
+            record->dimensions[1] = settings.defaultVolume->height;
+            record->dimensions[2] = 1;
+            ReplaceCounted(&record->volumeTexture, settings.defaultVolume->texture);
+            record->data = settings.defaultVolume->texture;
+        }
+        record->active = 0;
+    } else {
+        if (keyLightBlock == nullptr || ReadFloat(keyLightBlock, kLpvScalerOffset) > 0.0f) {
+            S_VOLUME_TEXTURE single;
+            float blend = kLpvMinimumBlend;
+            if (volume->GetSingleVolume(&single, record->matrices[0])) {
+                record->dimensions[0] = single.width;
+                record->dimensions[1] = single.height;
+                // The single volume stacks its three coefficient slabs in depth.
+                record->dimensions[2] = single.depth / 3;
+                record->data = single.texture;
+                record->cascadeCount = 1;
+            } else {
+                volume->GetCascadeMatrices(0, record->matrices[0]);
+                volume->GetCascadeMatrices(1, record->matrices[1]);
+                volume->GetSize(record->dimensions);
+                qhgl::CResource* texture = volume->GetTexture(0);
+                ReplaceCounted(&record->volumeTexture, texture);
+                record->data = texture;
+                const std::uint32_t cascades = volume->GetCascadeCount();
+                if (cascades > 1)
+                    blend = std::max(settings.blendFactor, kLpvMinimumBlend);
+                record->cascadeCount = cascades;
+            }
+            blend = std::clamp(blend, kLpvMinimumBlend, 1.0f);
+            std::fill(std::begin(record->blend), std::end(record->blend), blend);
+            ComputeLpvMergeRange(settings.mergeType, settings.mergeStart, settings.mergeEnd,
+                                 settings.mergeStartRate, record->mergeRange);
+            record->active = 1;
+        }
+        if (keyLightBlock != nullptr && (ReadFirstMask(keyLightBlock) & kLpvScalerNeutral) == 0)
+            record->scaler = ReadFloat(keyLightBlock, kLpvScalerOffset);
+    }
+    record->mode = mode;
+    *written = 1;
+}
+
+void ResetLightPropagationVolumeParameters(std::uint8_t flag) {
+    S_LPV_RECORD* record = g_sharedFeatureRecords.lpv;
+    if (flag == 0 || record == nullptr)
+        return;
+    ReplaceCounted(&record->volumeTexture, nullptr);
+    record->data = nullptr;
+    record->scaler = 1.0f;
+    ComputeLpvMergeRange(0, 0.0f, 0.0f, 0.0f, record->mergeRange);
+    record->active = 0;
+    record->mode = 0;
+}
 
 void SetSnowCoverParameters(const CWEXOCamera& camera, const std::uint8_t* keyLightBlock,
                             IObjectShader& shader, std::uint8_t* written) {

@@ -1,5 +1,5 @@
 // Material feature setters: the snow cover record with and without the key light's fade, the neutral ambient
-// scales, and the volume merge range.
+// scales, the ambient scales and fades, and the light-propagation volume with its merge range.
 #include "engine/gfx/view_passes/material_feature_setters.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/resource.h"
 #include "engine/gfx/view/material_scale_masks.h"
 #include "engine/gfx/view_passes/object_shader_setup.h"
 #include "engine/scene/camera/framework_camera.h"
@@ -22,7 +23,8 @@ public:
     bool snow = true;
     std::map<std::string, std::vector<float>> parameters;
     std::vector<float> record;
-    const char* GetKindName() override { return "PB2MODEL"; }
+    const char* kind = "PB2MODEL";
+    const char* GetKindName() override { return kind; }
     bool HasFeature(const char* feature) override { return snow && std::string(feature) == "SnowCover"; }
     bool GetRenderStateFlags(std::uint32_t*) override { return false; }
     bool IsRenderStateControlActive() override { return false; }
@@ -33,6 +35,8 @@ public:
     bool SelectSwitchVariation(const std::uint8_t*) override { return true; }
     void SetTexture(std::uint32_t, const void*, const void*, bool) override {}
     void SetFeatureTexture(const char*, std::uint32_t, std::uint32_t, const void*) override {}
+    std::map<std::uint32_t, std::uint8_t> switches;
+    void SetStaticSwitch(std::uint32_t index, std::uint8_t value) override { switches[index] = value; }
     bool Activate() override { return true; }
     void SetParameter(const char* name, std::uint32_t type, std::uint32_t count, const void* data) override {
         const auto* f = static_cast<const float*>(data);
@@ -107,6 +111,191 @@ TEST(MaterialFeatureSetters, NeutralAmbientAndMergeRange) {
     EXPECT_FLOAT_EQ(range[2], 1.9f);
     ComputeLpvMergeRange(0, 0.0f, 0.0f, 0.0f, range);
     EXPECT_FLOAT_EQ(range[0], 2.0f / 0.0000119209f) << "an empty range uses the smallest width";
+}
+
+void PutFloat(std::vector<std::uint8_t>& block, std::uint32_t offset, float value) {
+    std::memcpy(block.data() + offset, &value, 4);
+}
+
+// A block whose ambient values are all distinct: "IDLFade" 0.1, "ISLFade" 0.2, specular scaler 2 with
+// colour (3, 4, 5), diffuse scaler 6 with colour (7, 8, 9), direct fades 0.3 and 0.4.
+std::vector<std::uint8_t> AmbientBlock(float first, float second) {
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    const float values[] = {0.1f, 0.2f, 2, 3, 4, 5, 6, 7, 8, 9, 1, 0.3f, 0.4f, first, second};
+    for (std::uint32_t i = 0; i < std::size(values); ++i)
+        PutFloat(block, 336 + 4 * i, values[i]);
+    return block;
+}
+
+TEST(MaterialFeatureSetters, AmbientScalesAndTreeSwitch) {
+    struct S_CASE {
+        const char* kind;
+        float first, second;
+        int expectedSwitch; // -1: untouched
+    };
+    const S_CASE cases[] = {
+        {"PB2MODEL", 1, 1, 0},          {"PB2MODEL", 0.25f, 1, 5},           {"PB2MODEL", 1, 0.25f, 10},
+        {"PB2MODEL", 0.25f, 0.25f, 15}, {"PB2TREE2_LEAF", 0.25f, 0.25f, -1},
+    };
+    for (const S_CASE& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CShader shader;
+        shader.kind = c.kind;
+        const std::vector<std::uint8_t> block = AmbientBlock(c.first, c.second);
+        std::uint8_t written = 0;
+        SetAmbientScales(shader, block.data(), 0.75f, 0.5f, &written);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(shader.parameters.at("vAmbDifScl"), (std::vector<float>{42, 48, 54, 0.1f}));
+        EXPECT_EQ(shader.parameters.at("vAmbSpcScl"), (std::vector<float>{6, 8, 10, 0.2f}));
+        EXPECT_EQ(shader.parameters.at("fOccAlbPersist"), std::vector<float>{0.75f});
+        EXPECT_EQ(shader.parameters.at("fAmbMapsDORate"), std::vector<float>{0.5f});
+        if (c.expectedSwitch < 0)
+            EXPECT_TRUE(shader.switches.empty());
+        else
+            EXPECT_EQ(shader.switches.at(0), c.expectedSwitch);
+
+        CShader noTree;
+        noTree.kind = c.kind;
+        SetAmbientScalesNoTree(noTree, block.data(), 0.75f, 0.5f, &written);
+        EXPECT_TRUE(noTree.switches.empty());
+        SetNeutralAmbientScalesTree(noTree, 1);
+        EXPECT_EQ(noTree.parameters.at("vAmbDifScl"), (std::vector<float>{1, 1, 1, 1}));
+        EXPECT_EQ(noTree.switches.count(0), c.expectedSwitch < 0 ? 0u : 1u);
+    }
+    // Without a block only the persistence pair is written.
+    CShader shader;
+    std::uint8_t written = 0;
+    SetAmbientScales(shader, nullptr, 0.75f, 0.5f, &written);
+    EXPECT_EQ(shader.parameters.count("vAmbDifScl"), 0u);
+    EXPECT_TRUE(shader.switches.empty());
+    EXPECT_EQ(written, 1);
+}
+
+TEST(MaterialFeatureSetters, AmbientMapFadesNeedBothRecords) {
+    const std::vector<std::uint8_t> block = AmbientBlock(1, 1);
+    S_AMBIENT_MAP_RECORD ambient{};
+    S_OCC_FADER_RECORD fader{};
+    std::uint8_t written = 0;
+    SetAmbientMapFades(&ambient, nullptr, block.data(), &written);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ambient.diffuseScaler, 0.0f);
+    SetAmbientMapFades(&ambient, &fader, block.data(), &written);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(ambient.diffuseScaler, 6.0f);
+    EXPECT_EQ(ambient.specularScaler, 2.0f);
+    EXPECT_EQ(ambient.diffuseFade, 0.1f);
+    EXPECT_EQ(ambient.specularFade, 0.2f);
+    EXPECT_EQ(ambient.diffuseColour[2], 9.0f);
+    EXPECT_EQ(ambient.specularColour[0], 3.0f);
+    EXPECT_EQ(ambient.specularColour[3], 0.0f);
+    EXPECT_EQ(fader.diffuseFade, 0.3f);
+    EXPECT_EQ(fader.specularFade, 0.4f);
+}
+
+class CCountedTexture final : public qhgl::CResource {
+public:
+    CCountedTexture() { SetReferenceCount(1); }
+    void DeleteThis() override { deleted = true; }
+    bool deleted = false;
+};
+
+class CVolume final : public ILightPropagationVolume {
+public:
+    bool single = false;
+    std::uint32_t cascades = 2;
+    CCountedTexture* texture = nullptr;
+    bool GetSingleVolume(S_VOLUME_TEXTURE* out, qhgl::S_MATRIX matrices[2]) override {
+        if (!single)
+            return false;
+        *out = S_VOLUME_TEXTURE{texture, 32, 16, 96};
+        matrices[0].r[0].x = 11.0f;
+        matrices[1].r[0].x = 12.0f;
+        return true;
+    }
+    void GetCascadeMatrices(std::uint32_t cascade, qhgl::S_MATRIX matrices[2]) override {
+        matrices[0].r[0].x = 20.0f + float(cascade);
+        matrices[1].r[0].x = 30.0f + float(cascade);
+    }
+    void GetSize(std::uint32_t size[3]) override {
+        size[0] = 8;
+        size[1] = 9;
+        size[2] = 10;
+    }
+    qhgl::CResource* GetTexture(std::uint32_t) override { return texture; }
+    std::uint32_t GetCascadeCount() override { return cascades; }
+};
+
+class LightPropagationVolume : public ::testing::Test {
+protected:
+    void SetUp() override { SetSharedFeatureRecords({&m_record}); }
+    void TearDown() override {
+        ResetLightPropagationVolumeParameters(1);
+        SetSharedFeatureRecords({});
+    }
+    S_LPV_RECORD m_record;
+    CCountedTexture m_texture;
+    CVolume m_volume;
+};
+
+TEST_F(LightPropagationVolume, SingleCascadedDefaultAndReset) {
+    m_volume.texture = &m_texture;
+    S_LPV_SETTINGS settings;
+    settings.blendFactor = 4.0f;
+    std::uint8_t written = 0;
+
+    m_volume.single = true;
+    SetLightPropagationVolumeParameters(settings, &m_volume, nullptr, 3, &written);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(m_record.dimensions[2], 32u) << "a single volume stacks its slabs in depth";
+    EXPECT_EQ(m_record.cascadeCount, 1u);
+    EXPECT_EQ(m_record.matrices[0][1].r[0].x, 12.0f);
+    EXPECT_EQ(m_record.volumeTexture, nullptr) << "the single form leaves the counted texture";
+    EXPECT_EQ(m_record.data, &m_texture);
+    EXPECT_FLOAT_EQ(m_record.blend[3], 0.0000119209f);
+    EXPECT_EQ(m_record.active, 1);
+    EXPECT_EQ(m_record.mode, 3);
+
+    m_volume.single = false;
+    SetLightPropagationVolumeParameters(settings, &m_volume, nullptr, 0, &written);
+    EXPECT_EQ(m_record.dimensions[0], 8u);
+    EXPECT_EQ(m_record.matrices[1][1].r[0].x, 31.0f);
+    EXPECT_EQ(m_record.cascadeCount, 2u);
+    EXPECT_EQ(m_record.blend[0], 1.0f) << "the blend factor is clamped to 1";
+    EXPECT_EQ(m_record.volumeTexture, &m_texture);
+    EXPECT_EQ(m_texture.GetReferenceCount(), 2);
+    SetLightPropagationVolumeParameters(settings, &m_volume, nullptr, 0, &written);
+    EXPECT_EQ(m_texture.GetReferenceCount(), 2) << "the same texture again keeps one reference";
+
+    // A block with the volume scaled to 0: the volume is not read, but the scaler is taken.
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    m_record.active = 0;
+    SetLightPropagationVolumeParameters(settings, &m_volume, block.data(), 0, &written);
+    EXPECT_EQ(m_record.active, 0);
+    EXPECT_EQ(m_record.scaler, 0.0f);
+
+    // No volume: the settings' default texture, inactive.
+    CCountedTexture fallback;
+    const S_VOLUME_TEXTURE defaultVolume{&fallback, 4, 5, 6};
+    settings.defaultVolume = &defaultVolume;
+    SetLightPropagationVolumeParameters(settings, nullptr, nullptr, 1, &written);
+    EXPECT_EQ(m_record.dimensions[2], 1u);
+    EXPECT_EQ(m_record.volumeTexture, &fallback);
+    EXPECT_EQ(m_texture.GetReferenceCount(), 1);
+    EXPECT_EQ(m_record.active, 0);
+
+    ResetLightPropagationVolumeParameters(0);
+    EXPECT_EQ(m_record.volumeTexture, &fallback);
+    ResetLightPropagationVolumeParameters(1);
+    EXPECT_EQ(m_record.volumeTexture, nullptr);
+    EXPECT_EQ(fallback.GetReferenceCount(), 1);
+    EXPECT_EQ(m_record.scaler, 1.0f);
+    EXPECT_EQ(m_record.mode, 0);
+
+    // Without the shared record nothing is written.
+    SetSharedFeatureRecords({});
+    written = 0;
+    SetLightPropagationVolumeParameters(settings, &m_volume, nullptr, 1, &written);
+    EXPECT_EQ(written, 0);
 }
 
 } // namespace

@@ -84,6 +84,9 @@ public:
     virtual void SetFeatureTexture(const char* feature, std::uint32_t kind, std::uint32_t layer,
                                    const void* texture) = 0;
     virtual bool Activate() = 0;
+    // Static switch `index` of the shader's variation; a shader whose switch rows hold 3 bytes or fewer
+    // keeps its switches, and a changed switch marks the variation for re-selection.
+    virtual void SetStaticSwitch(std::uint32_t index, std::uint8_t value) = 0;
     // A named parameter: type 1 float, 2 float2, 3 float3, 4 float4, 5 int; `count` elements.
     virtual void SetParameter(const char* name, std::uint32_t type, std::uint32_t count,
                               const void* data) = 0;

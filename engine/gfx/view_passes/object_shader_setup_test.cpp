@@ -48,6 +48,7 @@ public:
         textures[k] = texture;
     }
     void SetFeatureTexture(const char*, std::uint32_t, std::uint32_t, const void*) override {}
+    void SetStaticSwitch(std::uint32_t, std::uint8_t) override {}
     bool Activate() override { return activates; }
     void SetParameter(const char* name, std::uint32_t type, std::uint32_t count, const void* data) override {
         std::vector<float> v(type == 5 ? count : count * type);
