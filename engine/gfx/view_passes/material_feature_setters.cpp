@@ -80,7 +80,147 @@ void ReplaceCounted(qhgl::CResource** slot, qhgl::CResource* next) {
     *slot = next;
 }
 
+// The indexed-ramp group.
+namespace ramp {
+constexpr std::uint32_t kMaskFade = 2056, kMaskScale = 2060, kMaskRotation = 2064, kMaskUVelocity = 2068,
+                        kMaskVVelocity = 2072, kFirstCoefficient = 2076, kSubCoefficient = 2080,
+                        kFirstScaler = 2084, kSubScaler = 2088, kFirstBias = 2092, kSubBias = 2096,
+                        kDirectFade = 2100, kOcclusionThreshold = 2104, kShadowFade = 2108,
+                        kLocalLightFade = 2112, kLocalLightScale = 2116, kAmbientFade = 2120,
+                        kRangeMin = 2124, kRangeMax = 2128, kSdOcclusionFade = 2132, kRims = 2136,
+                        kHairElevation = 2248, kHairAzimuth = 2252, kHairRotation = 2256,
+                        kHairReflectionRatio = 2260, kHairScaler = 2264, kHairThreshold = 2276,
+                        kHairLightElevationRatio = 2280, kHairLightAzimuthRatio = 2284,
+                        kRimDirectionType = 2288;
+constexpr std::uint32_t kRimStride = 28;
+} // namespace ramp
+constexpr std::uint32_t kHatchingUpdateIntervalOffset = 2340;
+
+// The rim entries, stored field by field.
+namespace rim {
+constexpr std::uint32_t kScaleSharp = 472, kMode = 728, kTarget = 744, kExtensionIndex = 760, kEmission = 776,
+                        kEmissionCurve = 1032, kReflectionMainAndSub = 1288,
+                        kReflectionLocalAndAmbient = 1304, kTransmission = 1800;
+} // namespace rim
+
+void ReadFloats(const std::uint8_t* block, std::uint32_t offset, float* out, std::uint32_t count) {
+    std::memcpy(out, block + offset, count * 4);
+}
+
+void SetFloats(IObjectShader& shader, const char* name, std::uint32_t type, const float* values) {
+    shader.SetParameter(name, type, 1, values);
+}
+
+void FillRampRims(const std::uint8_t* block, const float* lightDirection, S_RAMP_RIMS* out) {
+    for (std::uint32_t r = 0; r < 4; ++r)
+        ReadFloats(block, ramp::kRims + r * ramp::kRimStride, out->rims[r], 7);
+    const float highlight[10] = {
+        ReadFloat(block, ramp::kHairThreshold),         ReadFloat(block, ramp::kHairReflectionRatio),
+        ReadFloat(block, ramp::kHairElevation),         ReadFloat(block, ramp::kHairAzimuth),
+        ReadFloat(block, ramp::kHairRotation),          ReadFloat(block, ramp::kHairLightElevationRatio),
+        ReadFloat(block, ramp::kHairLightAzimuthRatio), ReadFloat(block, ramp::kHairScaler),
+        ReadFloat(block, ramp::kHairScaler + 4),        ReadFloat(block, ramp::kHairScaler + 8)};
+    std::memcpy(out->hairHighlight, highlight, sizeof(highlight));
+    static constexpr float kDefaultDirection[3] = {0.0f, 0.0f, -1.0f};
+    std::memcpy(out->lightDirection, lightDirection != nullptr ? lightDirection : kDefaultDirection, 12);
+}
+
 } // namespace
+
+void SetIndexedRampParameters(IObjectShader& shader, const std::uint8_t* keyLightBlock,
+                              const float* lightDirection, const std::uint8_t* hatchingBlock) {
+    if (keyLightBlock == nullptr || !shader.HasFeature("IndexedRamp"))
+        return;
+    const std::uint8_t* b = keyLightBlock;
+    const float rotation = ReadFloat(b, ramp::kMaskRotation) * 0.017453292f;
+    const float rotationCs[2] = {std::cos(rotation), std::sin(rotation)};
+    SetFloats(shader, "maskRotCS", 2, rotationCs);
+    const auto one = [&](const char* name, std::uint32_t offset) {
+        const float v = ReadFloat(b, offset);
+        SetFloats(shader, name, 1, &v);
+    };
+    const auto two = [&](const char* name, std::uint32_t first, std::uint32_t second) {
+        const float v[2] = {ReadFloat(b, first), ReadFloat(b, second)};
+        SetFloats(shader, name, 2, v);
+    };
+    one("maskScale", ramp::kMaskScale);
+    one("maskFade", ramp::kMaskFade);
+    two("rampCoeAdj", ramp::kFirstCoefficient, ramp::kSubCoefficient);
+    one("IRDFade", ramp::kDirectFade);
+    one("occThresForIRShadow", ramp::kOcclusionThreshold);
+    one("IRShadowFade", ramp::kShadowFade);
+    two("IRLocalLightParam", ramp::kLocalLightFade, ramp::kLocalLightScale);
+    two("rampCoordRange", ramp::kRangeMin, ramp::kRangeMax);
+    one("IRAFade", ramp::kAmbientFade);
+    S_RAMP_RIMS rims;
+    FillRampRims(b, lightDirection, &rims);
+    SetFloats(shader, "rampHHLtDir", 3, rims.lightDirection);
+    two("rampCoordScaler", ramp::kFirstScaler, ramp::kSubScaler);
+    one("rampSDOccFade", ramp::kSdOcclusionFade);
+    two("rampCoordBias", ramp::kFirstBias, ramp::kSubBias);
+
+    S_INDEXED_RAMP_RECORD* record = g_sharedFeatureRecords.indexedRamp;
+    if (record == nullptr)
+        return;
+    record->rims = rims;
+    record->maskUVelocity = ReadFloat(b, ramp::kMaskUVelocity);
+    record->maskVVelocity = ReadFloat(b, ramp::kMaskVVelocity);
+    record->hatchingUpdateInterval =
+        hatchingBlock != nullptr ? ReadFloat(hatchingBlock, kHatchingUpdateIntervalOffset) : 0.0f;
+    record->rimDirectionMode = b[ramp::kRimDirectionType] == 1 ? 1 : 0;
+}
+
+void SetPB2IndexedRampParameters(const std::uint8_t* keyLightBlock, const float* lightDirection) {
+    S_PB2_INDEXED_RAMP_RECORD* record = g_sharedFeatureRecords.pb2IndexedRamp;
+    if (record == nullptr || keyLightBlock == nullptr)
+        return;
+    const std::uint8_t* b = keyLightBlock;
+    const float coefficients[4] = {ReadFloat(b, ramp::kFirstCoefficient), ReadFloat(b, ramp::kSubCoefficient),
+                                   ReadFloat(b, ramp::kFirstScaler), ReadFloat(b, ramp::kSubScaler)};
+    const float fades[4] = {ReadFloat(b, ramp::kDirectFade), ReadFloat(b, ramp::kShadowFade),
+                            ReadFloat(b, ramp::kAmbientFade), ReadFloat(b, ramp::kOcclusionThreshold)};
+    const float range[4] = {ReadFloat(b, ramp::kRangeMin), ReadFloat(b, ramp::kSdOcclusionFade),
+                            ReadFloat(b, ramp::kLocalLightFade), ReadFloat(b, ramp::kLocalLightScale)};
+    std::memcpy(record->coefficients, coefficients, sizeof(coefficients));
+    std::memcpy(record->fades, fades, sizeof(fades));
+    std::memcpy(record->range, range, sizeof(range));
+    FillRampRims(b, lightDirection, &record->rims);
+    record->rimDirectionMode = b[ramp::kRimDirectionType] == 1 ? 1 : 0;
+}
+
+void SetIndexedRimParameters(IObjectShader& shader, const std::uint8_t* keyLightBlock, std::uint8_t* written,
+                             std::uint8_t allEntries) {
+    S_INDEXED_RIM_RECORD* record = g_sharedFeatureRecords.indexedRim;
+    if (record == nullptr || keyLightBlock == nullptr || !shader.HasFeature("IndexedRim"))
+        return;
+    std::uint32_t first = 0;
+    if (allEntries == 0) {
+        // Entry 0 is the plain rim whatever the block holds; its transmission scaler stays as it was.
+        S_INDEXED_RIM_ENTRY& e = record->entries[0];
+        const float scaleSharp[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(e.scaleSharp, scaleSharp, sizeof(scaleSharp));
+        e.mode = 0;
+        e.target = 2;
+        e.extensionIndex = -1;
+        std::memset(e.emission, 0, sizeof(e.emission));
+        std::fill(&e.reflectionScaler[0][0], &e.reflectionScaler[0][0] + 8, 1.0f);
+        first = 1;
+    }
+    const std::uint8_t* b = keyLightBlock;
+    for (std::uint32_t i = first; i < 16; ++i) {
+        S_INDEXED_RIM_ENTRY& e = record->entries[i];
+        ReadFloats(b, rim::kScaleSharp + 16 * i, e.scaleSharp, 4);
+        e.mode = b[rim::kMode + i];
+        e.target = b[rim::kTarget + i];
+        e.extensionIndex = static_cast<std::int8_t>(b[rim::kExtensionIndex + i]);
+        ReadFloats(b, rim::kEmission + 16 * i, e.emission[0], 4);
+        ReadFloats(b, rim::kEmissionCurve + 16 * i, e.emission[1], 4);
+        ReadFloats(b, rim::kReflectionMainAndSub + 32 * i, e.reflectionScaler[0], 4);
+        ReadFloats(b, rim::kReflectionLocalAndAmbient + 32 * i, e.reflectionScaler[1], 4);
+        ReadFloats(b, rim::kTransmission + 16 * i, e.transmissionScaler, 3);
+    }
+    *written = 1;
+}
 
 void SetAmbientScales(IObjectShader& shader, const std::uint8_t* keyLightBlock, float persistence,
                       float occlusionRate, std::uint8_t* written) {

@@ -98,13 +98,65 @@ struct S_LPV_SETTINGS {
     const S_VOLUME_TEXTURE* defaultVolume = nullptr;
 };
 
+// The rims (rim, secondary, hair, hair secondary: elevation, azimuth, scaler, sharpness, colour r, g, b),
+// the hair highlight (threshold, reflection ratio, elevation, azimuth; rotation, light elevation ratio,
+// light azimuth ratio, scaler x; scaler y, z) and its light direction, shared by both ramp records.
+struct S_RAMP_RIMS {
+    float rims[4][7];
+    float hairHighlight[10];
+    float lightDirection[3];
+};
+struct S_INDEXED_RAMP_RECORD {
+    S_RAMP_RIMS rims;
+    float maskUVelocity;
+    float maskVVelocity;
+    float hatchingUpdateInterval;
+    std::uint32_t rimDirectionMode; // 1 when the block's rim direction type is 1
+};
+struct S_PB2_INDEXED_RAMP_RECORD {
+    float coefficients[4]; // adjusters first light, sub-lights; coordinate scalers first light, sub-lights
+    float fades[4];        // "IRDFade", "IRShadowFade", "IRAFade", occlusion threshold
+    float range[4];        // range minimum, SD occlusion fade, local-light fade, local-light scale
+    S_RAMP_RIMS rims;
+    std::uint32_t rimDirectionMode;
+};
+
+// One of the sixteen indexed-rim entries.
+struct S_INDEXED_RIM_ENTRY {
+    float scaleSharp[4];
+    std::uint8_t mode;
+    std::uint8_t target;
+    std::int8_t extensionIndex;
+    float emission[2][4];
+    float reflectionScaler[2][4];
+    float transmissionScaler[3];
+};
+struct S_INDEXED_RIM_RECORD {
+    S_INDEXED_RIM_ENTRY entries[16];
+};
+
 // The process-wide records the setters fill; the feature modules install them, and a missing record
 // makes its setter do nothing.
 struct S_SHARED_FEATURE_RECORDS {
     S_LPV_RECORD* lpv = nullptr;
+    S_INDEXED_RAMP_RECORD* indexedRamp = nullptr;
+    S_PB2_INDEXED_RAMP_RECORD* pb2IndexedRamp = nullptr;
+    S_INDEXED_RIM_RECORD* indexedRim = nullptr;
 };
 void SetSharedFeatureRecords(const S_SHARED_FEATURE_RECORDS& records);
 const S_SHARED_FEATURE_RECORDS& GetSharedFeatureRecords();
+
+// The indexed-ramp shader parameters from the block's ramp group, then its shared record.
+// `lightDirection` (3 floats) may be null: (0, 0, -1). `hatchingBlock` (may be null) gives the hatching
+// update interval, else 0. Nothing when the shader lacks "IndexedRamp".
+void SetIndexedRampParameters(IObjectShader& shader, const std::uint8_t* keyLightBlock,
+                              const float* lightDirection, const std::uint8_t* hatchingBlock);
+// The physically based variant: its record only.
+void SetPB2IndexedRampParameters(const std::uint8_t* keyLightBlock, const float* lightDirection);
+// Copies the block's rim entries into the "IndexedRim" record; without `allEntries` entry 0 is forced to
+// its plain form and the copy starts at entry 1. `written` becomes 1.
+void SetIndexedRimParameters(IObjectShader& shader, const std::uint8_t* keyLightBlock, std::uint8_t* written,
+                             std::uint8_t allEntries);
 
 // Fills the "LPV" record from the volume (or the default texture without one), the block's
 // "IDLScalerOfLPV" and the mode; `written` becomes 1.

@@ -25,7 +25,10 @@ public:
     std::vector<float> record;
     const char* kind = "PB2MODEL";
     const char* GetKindName() override { return kind; }
-    bool HasFeature(const char* feature) override { return snow && std::string(feature) == "SnowCover"; }
+    std::string extraFeature = "IndexedRamp";
+    bool HasFeature(const char* feature) override {
+        return (snow && std::string(feature) == "SnowCover") || extraFeature == feature;
+    }
     bool GetRenderStateFlags(std::uint32_t*) override { return false; }
     bool IsRenderStateControlActive() override { return false; }
     bool GetCurrentRenderStateKey(S_RENDER_STATE_KEY*) override { return false; }
@@ -296,6 +299,105 @@ TEST_F(LightPropagationVolume, SingleCascadedDefaultAndReset) {
     written = 0;
     SetLightPropagationVolumeParameters(settings, &m_volume, nullptr, 1, &written);
     EXPECT_EQ(written, 0);
+}
+
+// Every float of the ramp group numbered by its position (2056 + 4k holds 100 + k), rim direction type 1.
+std::vector<std::uint8_t> RampBlock() {
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    for (std::uint32_t k = 0; k < 58; ++k)
+        PutFloat(block, 2056 + 4 * k, 100.0f + float(k));
+    block[2288] = 1;
+    PutFloat(block, 2340, 0.5f);
+    return block;
+}
+
+TEST(MaterialFeatureSetters, IndexedRampParametersAndRecords) {
+    S_INDEXED_RAMP_RECORD ramp{};
+    S_PB2_INDEXED_RAMP_RECORD pb2{};
+    SetSharedFeatureRecords({nullptr, &ramp, &pb2, nullptr});
+    std::vector<std::uint8_t> block = RampBlock();
+    PutFloat(block, 2064, 90.0f); // mask rotation in degrees
+    CShader shader;
+    SetIndexedRampParameters(shader, block.data(), nullptr, block.data());
+    const auto& p = shader.parameters;
+    EXPECT_NEAR(p.at("maskRotCS")[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(p.at("maskRotCS")[1], 1.0f, 1e-6f);
+    EXPECT_EQ(p.at("maskScale"), std::vector<float>{101});
+    EXPECT_EQ(p.at("maskFade"), std::vector<float>{100});
+    EXPECT_EQ(p.at("rampCoeAdj"), (std::vector<float>{105, 106}));
+    EXPECT_EQ(p.at("IRDFade"), std::vector<float>{111});
+    EXPECT_EQ(p.at("occThresForIRShadow"), std::vector<float>{112});
+    EXPECT_EQ(p.at("IRShadowFade"), std::vector<float>{113});
+    EXPECT_EQ(p.at("IRLocalLightParam"), (std::vector<float>{114, 115}));
+    EXPECT_EQ(p.at("IRAFade"), std::vector<float>{116});
+    EXPECT_EQ(p.at("rampCoordRange"), (std::vector<float>{117, 118}));
+    EXPECT_EQ(p.at("rampSDOccFade"), std::vector<float>{119});
+    EXPECT_EQ(p.at("rampCoordScaler"), (std::vector<float>{107, 108}));
+    EXPECT_EQ(p.at("rampCoordBias"), (std::vector<float>{109, 110}));
+    EXPECT_EQ(p.at("rampHHLtDir"), (std::vector<float>{0, 0, -1}));
+    // Rims in block order; the hair highlight reordered: threshold, reflection ratio, elevation, azimuth.
+    EXPECT_EQ(ramp.rims.rims[0][0], 120.0f);
+    EXPECT_EQ(ramp.rims.rims[3][6], 147.0f);
+    const float highlight[10] = {155, 151, 148, 149, 150, 156, 157, 152, 153, 154};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ramp.rims.hairHighlight[i], highlight[i]) << i;
+    EXPECT_EQ(ramp.maskUVelocity, 103.0f);
+    EXPECT_EQ(ramp.maskVVelocity, 104.0f);
+    EXPECT_EQ(ramp.hatchingUpdateInterval, 0.5f);
+    EXPECT_EQ(ramp.rimDirectionMode, 1u);
+
+    const float direction[3] = {1, 2, 3};
+    SetPB2IndexedRampParameters(block.data(), direction);
+    EXPECT_EQ(pb2.rims.lightDirection[2], 3.0f);
+    const float expected[12] = {105, 106, 107, 108, 111, 113, 116, 112, 117, 119, 114, 115};
+    EXPECT_EQ(std::memcmp(pb2.coefficients, expected, sizeof(expected)), 0);
+    SetPB2IndexedRampParameters(block.data(), nullptr);
+    EXPECT_EQ(pb2.rims.lightDirection[2], -1.0f);
+    EXPECT_EQ(pb2.rimDirectionMode, 1u);
+
+    // Without the feature nothing is written.
+    CShader plain;
+    plain.extraFeature.clear();
+    SetIndexedRampParameters(plain, block.data(), direction, nullptr);
+    EXPECT_TRUE(plain.parameters.empty());
+    SetSharedFeatureRecords({});
+}
+
+TEST(MaterialFeatureSetters, IndexedRimEntryZeroIsPlainWithoutAllEntries) {
+    S_INDEXED_RIM_RECORD record{};
+    record.entries[0].transmissionScaler[0] = 9.0f;
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        PutFloat(block, 472 + 16 * i, 1.0f + float(i));
+        block[744 + i] = std::uint8_t(i);
+        block[760 + i] = 0xFE; // -2
+        PutFloat(block, 1304 + 32 * i, 3.0f);
+        PutFloat(block, 1800 + 16 * i, 4.0f);
+    }
+    CShader shader;
+    shader.extraFeature = "IndexedRim";
+    std::uint8_t written = 0;
+    SetIndexedRimParameters(shader, block.data(), &written, 1);
+    EXPECT_EQ(written, 0) << "no record: nothing, the byte unchanged";
+    SetSharedFeatureRecords({nullptr, nullptr, nullptr, &record});
+    SetIndexedRimParameters(shader, block.data(), &written, 0);
+    EXPECT_EQ(written, 1);
+    const S_INDEXED_RIM_ENTRY& e0 = record.entries[0];
+    EXPECT_EQ(e0.scaleSharp[3], 1.0f);
+    EXPECT_EQ(e0.scaleSharp[0], 0.0f);
+    EXPECT_EQ(e0.target, 2);
+    EXPECT_EQ(e0.extensionIndex, -1);
+    EXPECT_EQ(e0.reflectionScaler[1][0], 1.0f);
+    EXPECT_EQ(e0.transmissionScaler[0], 9.0f);
+    EXPECT_EQ(record.entries[15].scaleSharp[0], 16.0f);
+    EXPECT_EQ(record.entries[15].target, 15);
+    EXPECT_EQ(record.entries[15].extensionIndex, -2);
+    EXPECT_EQ(record.entries[15].reflectionScaler[1][0], 3.0f);
+    EXPECT_EQ(record.entries[15].transmissionScaler[0], 4.0f);
+    SetIndexedRimParameters(shader, block.data(), &written, 1);
+    EXPECT_EQ(record.entries[0].scaleSharp[0], 1.0f);
+    EXPECT_EQ(record.entries[0].extensionIndex, -2);
+    SetSharedFeatureRecords({});
 }
 
 } // namespace
