@@ -8,7 +8,11 @@
 
 #include "engine/core/math/quaternion.h"
 #include "engine/core/resource.h"
+#include "engine/gfx/device/gpu_buffer.h"
 #include "engine/gfx/view/material_scale_masks.h"
+#include "engine/gfx/view/render_graph_context.h"
+#include "engine/gfx/view/view_frame.h"
+#include "engine/gfx/view/view_item_list.h"
 #include "engine/gfx/view_passes/object_shader_setup.h"
 #include "engine/scene/camera/framework_camera.h"
 
@@ -338,6 +342,35 @@ void ResetLightPropagationVolumeParameters(std::uint8_t flag) {
     ComputeLpvMergeRange(0, 0.0f, 0.0f, 0.0f, record->mergeRange);
     record->active = 0;
     record->mode = 0;
+}
+
+bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source) {
+    S_MULTI_PATTERN_MAP_RECORD* record = g_sharedFeatureRecords.multiPatternMap;
+    if (record == nullptr || context == nullptr || viewIndex >= kViewSlotCount)
+        return false;
+    const CViewFrame* frame = context->m_views[viewIndex];
+    if (frame == nullptr)
+        return false;
+    const CViewItemList* list = frame->GetList(POOL_PROJECTION_MAPS);
+    if (list == nullptr) {
+        ResetProjectionMapBinding();
+        return true;
+    }
+    ReplaceCounted(&record->texture, nullptr);
+    record->source = source;
+    record->itemCount = list->m_counter;
+    ReplaceCounted(&record->itemBuffer, list->m_gpuBuffers[0]);
+    return true;
+}
+
+void ResetProjectionMapBinding() {
+    S_MULTI_PATTERN_MAP_RECORD* record = g_sharedFeatureRecords.multiPatternMap;
+    if (record == nullptr)
+        return;
+    ReplaceCounted(&record->texture, nullptr);
+    ReplaceCounted(&record->itemBuffer, nullptr);
+    record->source = nullptr;
+    record->itemCount = 0;
 }
 
 void SetSnowCoverParameters(const CWEXOCamera& camera, const std::uint8_t* keyLightBlock,

@@ -12,6 +12,7 @@ class CResource;
 
 namespace wexo::impl_qhgl {
 
+class CRenderGraphContext;
 class IObjectShader;
 struct CWEXOCamera;
 
@@ -135,6 +136,15 @@ struct S_INDEXED_RIM_RECORD {
     S_INDEXED_RIM_ENTRY entries[16];
 };
 
+// The shared "MultiPatternMap" record: a texture, the view's projection-map source, the item count and the
+// item buffer (references counted).
+struct S_MULTI_PATTERN_MAP_RECORD {
+    qhgl::CResource* texture = nullptr;
+    const void* source = nullptr;
+    std::uint32_t itemCount = 0;
+    qhgl::CResource* itemBuffer = nullptr;
+};
+
 // The process-wide records the setters fill; the feature modules install them, and a missing record
 // makes its setter do nothing.
 struct S_SHARED_FEATURE_RECORDS {
@@ -142,6 +152,7 @@ struct S_SHARED_FEATURE_RECORDS {
     S_INDEXED_RAMP_RECORD* indexedRamp = nullptr;
     S_PB2_INDEXED_RAMP_RECORD* pb2IndexedRamp = nullptr;
     S_INDEXED_RIM_RECORD* indexedRim = nullptr;
+    S_MULTI_PATTERN_MAP_RECORD* multiPatternMap = nullptr;
 };
 void SetSharedFeatureRecords(const S_SHARED_FEATURE_RECORDS& records);
 const S_SHARED_FEATURE_RECORDS& GetSharedFeatureRecords();
@@ -165,6 +176,13 @@ void SetLightPropagationVolumeParameters(const S_LPV_SETTINGS& settings, ILightP
                                          std::uint8_t* written);
 // No volume, scaler 1, a zero merge range, inactive; nothing when `flag` is 0.
 void ResetLightPropagationVolumeParameters(std::uint8_t flag);
+
+// Binds view `viewIndex`'s projection-map list (its counter and GPU buffer) with `source` into the
+// "MultiPatternMap" record; a view without the list resets the binding. False when the record or the view
+// frame is missing.
+bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source);
+// Releases the record's texture and item buffer and clears the source and the count.
+void ResetProjectionMapBinding();
 
 // The volume's merge range: r = rate clamped to 0..1, w = max(end - start, 0.0000119209);
 // ((1 - r) x 2 / w, (1 - r) x start / w - r, type - 0.1).

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "engine/core/resource.h"
+#include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/view/common_view_setting.h"
 #include "engine/gfx/view/material_scale_masks.h"
+#include "engine/gfx/view/render_graph_context.h"
+#include "engine/gfx/view/view_frame.h"
+#include "engine/gfx/view/view_item_list.h"
 #include "engine/gfx/view_passes/object_shader_setup.h"
 #include "engine/scene/camera/framework_camera.h"
 
@@ -397,6 +402,49 @@ TEST(MaterialFeatureSetters, IndexedRimEntryZeroIsPlainWithoutAllEntries) {
     SetIndexedRimParameters(shader, block.data(), &written, 1);
     EXPECT_EQ(record.entries[0].scaleSharp[0], 1.0f);
     EXPECT_EQ(record.entries[0].extensionIndex, -2);
+    SetSharedFeatureRecords({});
+}
+
+TEST(MaterialFeatureSetters, ProjectionMapsBindAndReset) {
+    S_MULTI_PATTERN_MAP_RECORD record;
+    CRenderGraphContext context;
+    int source = 0;
+    EXPECT_FALSE(BindViewProjectionMaps(&context, 0, &source)) << "no record";
+    S_SHARED_FEATURE_RECORDS records;
+    records.multiPatternMap = &record;
+    SetSharedFeatureRecords(records);
+    EXPECT_FALSE(BindViewProjectionMaps(&context, 0, &source)) << "no view frame";
+    EXPECT_FALSE(BindViewProjectionMaps(&context, kViewSlotCount, &source));
+
+    qhgl::CGPUBuffer buffer(64, 0, nullptr, nullptr, nullptr, false, nullptr);
+    buffer.SetReferenceCount(1);
+    CViewItemList list;
+    list.m_counter = 5;
+    list.m_gpuBuffers[0] = &buffer;
+    CViewItemList* lists[kItemListPoolCount] = {};
+    lists[POOL_PROJECTION_MAPS] = &list;
+    CWEXOCamera camera;
+    CViewFrame withList(camera, 0.0f, nullptr, 0, lists, nullptr);
+    context.m_views[1] = &withList;
+    ASSERT_TRUE(BindViewProjectionMaps(&context, 1, &source));
+    EXPECT_EQ(record.itemCount, 5u);
+    EXPECT_EQ(record.source, &source);
+    EXPECT_EQ(record.itemBuffer, &buffer);
+    EXPECT_EQ(buffer.GetReferenceCount(), 2);
+    ASSERT_TRUE(BindViewProjectionMaps(&context, 1, &source));
+    EXPECT_EQ(buffer.GetReferenceCount(), 2);
+
+    // A view frame without the list still answers true and leaves the record empty.
+    CViewItemList* none[kItemListPoolCount] = {};
+    CViewFrame withoutList(camera, 0.0f, nullptr, 0, none, nullptr);
+    context.m_views[2] = &withoutList;
+    EXPECT_TRUE(BindViewProjectionMaps(&context, 2, &source));
+    EXPECT_EQ(record.itemBuffer, nullptr);
+    EXPECT_EQ(record.source, nullptr);
+    EXPECT_EQ(record.itemCount, 0u);
+    EXPECT_EQ(buffer.GetReferenceCount(), 1);
+    context.m_views[1] = nullptr;
+    context.m_views[2] = nullptr;
     SetSharedFeatureRecords({});
 }
 
