@@ -33,7 +33,10 @@ constexpr std::uint32_t kSpecularScalerOffset = 344;     // "ISLScalerOfAmbientS
 constexpr std::uint32_t kDiffuseScalerOffset = 360;      // "IDLScalerOfAmbientDiffuseMap", then RGB
 constexpr std::uint32_t kDirectDiffuseFadeOffset = 380;  // "DDLFade"
 constexpr std::uint32_t kDirectSpecularFadeOffset = 384; // "DSLFade"
-constexpr std::uint32_t kOcclusionValuesOffset = 388;    // the two switch-selecting values
+constexpr std::uint32_t kOcclusionValuesOffset = 388;
+constexpr std::uint32_t kLocalSpecularScaleOffset = 396; // "LASSpecularScale"
+constexpr std::uint32_t kLocalDiffuseScaleOffset = 400;  // "LASDiffuseScale"
+constexpr std::uint32_t kAmbientGroupNeutral = 1u << 7;  // the two switch-selecting values
 
 constexpr float kLpvMinimumBlend = 0.0000119209f;
 
@@ -342,6 +345,47 @@ void ResetLightPropagationVolumeParameters(std::uint8_t flag) {
     ComputeLpvMergeRange(0, 0.0f, 0.0f, 0.0f, record->mergeRange);
     record->active = 0;
     record->mode = 0;
+}
+
+void SetLocalAmbientSpecularMapParameters(const void* renderer, const CViewFrame* frame,
+                                          ILocalAmbientSpecularMapSource* source,
+                                          const std::uint8_t* keyLightBlock, std::uint8_t* written) {
+    S_LOCAL_AMBIENT_SPECULAR_RECORD* record = g_sharedFeatureRecords.localAmbientSpecular;
+    if (record == nullptr)
+        return;
+    qhgl::CResource* map = nullptr;
+    if (source != nullptr) {
+        const S_FEATURE_TEXTURE found = source->Lookup(renderer, frame);
+        // Only a cube map can stand for the local ambient-specular light.
+        if (((found.format >> 7) & 7) == 4)
+            map = found.texture;
+    }
+    ReplaceCounted(&record->map, map);
+    if (keyLightBlock != nullptr && (ReadFirstMask(keyLightBlock) & kAmbientGroupNeutral) == 0) {
+        record->specularScale = ReadFloat(keyLightBlock, kLocalSpecularScaleOffset);
+        record->diffuseScale = ReadFloat(keyLightBlock, kLocalDiffuseScaleOffset);
+    }
+    *written = map != nullptr ? 1 : 0;
+}
+
+void SetVolumetricFogParameters(IVolumetricFogProvider* renderer, const CViewFrame* frame,
+                                const S_VOLUMETRIC_FOG_SETTINGS& settings, std::uint8_t* written) {
+    S_VOLUMETRIC_FOG_RECORD* record = g_sharedFeatureRecords.volumetricFog;
+    if (record == nullptr)
+        return;
+    qhgl::CResource* fog = renderer != nullptr ? renderer->GetVolumetricFogTexture(frame) : nullptr;
+    if (fog != nullptr && (settings.heightFogType == 3 || settings.heightFogType == 5)) {
+        ReplaceCounted(&record->texture, fog);
+        // A far clip of 0 would divide to infinity or NaN: the fraction then clamps to the whole depth.
+        const float fraction = settings.farClip > 0.0f ? settings.farDistance / settings.farClip : 1.0f;
+        record->depthFraction = std::clamp(fraction, 0.0f, 1.0f);
+        record->strength = 1.0f;
+    } else {
+        ReplaceCounted(&record->texture, settings.defaultTexture);
+        record->depthFraction = 0.0f;
+        record->strength = 0.0f;
+    }
+    *written = 1;
 }
 
 bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source) {

@@ -13,6 +13,7 @@ class CResource;
 namespace wexo::impl_qhgl {
 
 class CRenderGraphContext;
+class CViewFrame;
 class IObjectShader;
 struct CWEXOCamera;
 
@@ -145,6 +146,50 @@ struct S_MULTI_PATTERN_MAP_RECORD {
     qhgl::CResource* itemBuffer = nullptr;
 };
 
+// The shared "LocalAmbSpecMaps" and "VolumetricFog" records.
+struct S_LOCAL_AMBIENT_SPECULAR_RECORD {
+    qhgl::CResource* map = nullptr; // counted
+    float specularScale = 1.0f;
+    float diffuseScale = 1.0f;
+};
+struct S_VOLUMETRIC_FOG_RECORD {
+    qhgl::CResource* texture = nullptr; // counted
+    float depthFraction = 0.0f;
+    float strength = 0.0f;
+};
+
+// A texture as the feature setters see it: the counted object and its 16-bit format word.
+struct S_FEATURE_TEXTURE {
+    qhgl::CResource* texture = nullptr;
+    std::uint16_t format = 0;
+};
+
+// A view frame's local ambient-specular map source: the map for a renderer and view frame.
+class ILocalAmbientSpecularMapSource {
+public:
+    virtual S_FEATURE_TEXTURE Lookup(const void* renderer, const CViewFrame* frame) = 0;
+
+protected:
+    ~ILocalAmbientSpecularMapSource() = default;
+};
+
+// The renderer's volumetric fog object for a view frame: its texture, or null without one.
+class IVolumetricFogProvider {
+public:
+    virtual qhgl::CResource* GetVolumetricFogTexture(const CViewFrame* frame) = 0;
+
+protected:
+    ~IVolumetricFogProvider() = default;
+};
+
+// The values of the view camera and the settings record the fog set-up reads.
+struct S_VOLUMETRIC_FOG_SETTINGS {
+    std::int32_t heightFogType = 0; // "HeightFogType"
+    float farDistance = 0.0f;       // "VolumetricFogFarDistance"
+    float farClip = 0.0f;           // the camera's far clip distance
+    qhgl::CResource* defaultTexture = nullptr;
+};
+
 // The process-wide records the setters fill; the feature modules install them, and a missing record
 // makes its setter do nothing.
 struct S_SHARED_FEATURE_RECORDS {
@@ -153,6 +198,8 @@ struct S_SHARED_FEATURE_RECORDS {
     S_PB2_INDEXED_RAMP_RECORD* pb2IndexedRamp = nullptr;
     S_INDEXED_RIM_RECORD* indexedRim = nullptr;
     S_MULTI_PATTERN_MAP_RECORD* multiPatternMap = nullptr;
+    S_LOCAL_AMBIENT_SPECULAR_RECORD* localAmbientSpecular = nullptr;
+    S_VOLUMETRIC_FOG_RECORD* volumetricFog = nullptr;
 };
 void SetSharedFeatureRecords(const S_SHARED_FEATURE_RECORDS& records);
 const S_SHARED_FEATURE_RECORDS& GetSharedFeatureRecords();
@@ -176,6 +223,16 @@ void SetLightPropagationVolumeParameters(const S_LPV_SETTINGS& settings, ILightP
                                          std::uint8_t* written);
 // No volume, scaler 1, a zero merge range, inactive; nothing when `flag` is 0.
 void ResetLightPropagationVolumeParameters(std::uint8_t flag);
+
+// Stores the source's map for (renderer, frame) when it is a cube map (format class 4), else none, and the
+// block's scales unless the ambient group is neutral. `written` = whether a map was stored.
+void SetLocalAmbientSpecularMapParameters(const void* renderer, const CViewFrame* frame,
+                                          ILocalAmbientSpecularMapSource* source,
+                                          const std::uint8_t* keyLightBlock, std::uint8_t* written);
+// The renderer's fog texture with (clamp(far distance / far clip, 0, 1), 1) for height-fog types 3 and 5;
+// otherwise the settings' default texture with (0, 0). `written` becomes 1.
+void SetVolumetricFogParameters(IVolumetricFogProvider* renderer, const CViewFrame* frame,
+                                const S_VOLUMETRIC_FOG_SETTINGS& settings, std::uint8_t* written);
 
 // Binds view `viewIndex`'s projection-map list (its counter and GPU buffer) with `source` into the
 // "MultiPatternMap" record; a view without the list resets the binding. False when the record or the view

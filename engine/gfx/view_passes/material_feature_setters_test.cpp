@@ -448,5 +448,88 @@ TEST(MaterialFeatureSetters, ProjectionMapsBindAndReset) {
     SetSharedFeatureRecords({});
 }
 
+class CMapSource final : public ILocalAmbientSpecularMapSource {
+public:
+    S_FEATURE_TEXTURE answer;
+    S_FEATURE_TEXTURE Lookup(const void*, const CViewFrame*) override { return answer; }
+};
+
+class CFogRenderer final : public IVolumetricFogProvider {
+public:
+    qhgl::CResource* fog = nullptr;
+    qhgl::CResource* GetVolumetricFogTexture(const CViewFrame*) override { return fog; }
+};
+
+TEST(MaterialFeatureSetters, LocalAmbientSpecularMapTakesOnlyCubeMaps) {
+    S_LOCAL_AMBIENT_SPECULAR_RECORD record;
+    S_SHARED_FEATURE_RECORDS records;
+    records.localAmbientSpecular = &record;
+    SetSharedFeatureRecords(records);
+    CCountedTexture cube;
+    CMapSource source;
+    source.answer = {&cube, 4u << 7};
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    PutFloat(block, 396, 2.0f);
+    PutFloat(block, 400, 3.0f);
+    std::uint8_t written = 0;
+    SetLocalAmbientSpecularMapParameters(nullptr, nullptr, &source, block.data(), &written);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(record.map, &cube);
+    EXPECT_EQ(cube.GetReferenceCount(), 2);
+    EXPECT_EQ(record.specularScale, 2.0f);
+    EXPECT_EQ(record.diffuseScale, 3.0f);
+
+    source.answer.format = 3u << 7; // not a cube map
+    const std::uint32_t neutral = 1u << 7;
+    std::memcpy(block.data() + kMaterialScaleNeutralMaskOffset, &neutral, 4);
+    PutFloat(block, 396, 9.0f);
+    SetLocalAmbientSpecularMapParameters(nullptr, nullptr, &source, block.data(), &written);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(record.map, nullptr);
+    EXPECT_EQ(cube.GetReferenceCount(), 1);
+    EXPECT_EQ(record.specularScale, 2.0f) << "a neutral group keeps the scales";
+    SetLocalAmbientSpecularMapParameters(nullptr, nullptr, nullptr, nullptr, &written);
+    EXPECT_EQ(written, 0);
+    SetSharedFeatureRecords({});
+}
+
+TEST(MaterialFeatureSetters, VolumetricFogByHeightFogType) {
+    S_VOLUMETRIC_FOG_RECORD record;
+    S_SHARED_FEATURE_RECORDS records;
+    records.volumetricFog = &record;
+    SetSharedFeatureRecords(records);
+    CCountedTexture fog;
+    CCountedTexture fallback;
+    CFogRenderer renderer;
+    renderer.fog = &fog;
+    struct S_CASE {
+        std::int32_t type;
+        float farDistance, farClip;
+        bool usesFog;
+        float fraction;
+    };
+    const S_CASE cases[] = {{3, 50, 200, true, 0.25f},
+                            {5, 500, 200, true, 1.0f},
+                            {5, 50, 0, true, 1.0f},
+                            {1, 50, 200, false, 0.0f}};
+    for (const S_CASE& c : cases) {
+        SCOPED_TRACE(c.type);
+        S_VOLUMETRIC_FOG_SETTINGS settings{c.type, c.farDistance, c.farClip, &fallback};
+        std::uint8_t written = 0;
+        SetVolumetricFogParameters(&renderer, nullptr, settings, &written);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(record.texture, c.usesFog ? &fog : &fallback);
+        EXPECT_EQ(record.depthFraction, c.fraction);
+        EXPECT_EQ(record.strength, c.usesFog ? 1.0f : 0.0f);
+    }
+    S_VOLUMETRIC_FOG_SETTINGS settings{3, 50, 200, nullptr};
+    std::uint8_t written = 0;
+    SetVolumetricFogParameters(nullptr, nullptr, settings, &written);
+    EXPECT_EQ(record.texture, nullptr) << "no renderer and no default: no texture";
+    EXPECT_EQ(fog.GetReferenceCount(), 1);
+    EXPECT_EQ(fallback.GetReferenceCount(), 1);
+    SetSharedFeatureRecords({});
+}
+
 } // namespace
 } // namespace wexo::impl_qhgl
