@@ -6,9 +6,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/core/math/matrix.h"
 #include "engine/core/math/quaternion.h"
 #include "engine/core/resource.h"
 #include "engine/gfx/device/gpu_buffer.h"
+#include "engine/gfx/view/common_view_setting.h"
 #include "engine/gfx/view/material_scale_masks.h"
 #include "engine/gfx/view/render_graph_context.h"
 #include "engine/gfx/view/view_frame.h"
@@ -386,6 +388,116 @@ void SetVolumetricFogParameters(IVolumetricFogProvider* renderer, const CViewFra
         record->strength = 0.0f;
     }
     *written = 1;
+}
+
+qhgl::S_MATRIX* RotateByElevationAzimuth(qhgl::S_MATRIX* out, const qhgl::S_MATRIX* m,
+                                         const qhgl::S_VECTOR4* angles) {
+    return qhgl::MatrixRotateXY(out, m, angles);
+}
+
+namespace {
+
+// The light-colour accessory group of the material-scale block.
+namespace accessory {
+constexpr std::uint32_t kLight0Scale = 224, kLight1Scale = 228, kLight2Scale = 232, kScaleX = 240,
+                        kScaleZ = 244, kSpeedX = 248, kSpeedZ = 252, kOffsetX = 256, kOffsetZ = 260;
+constexpr std::uint32_t kNeutral = 1u << 3;
+} // namespace accessory
+constexpr std::uint32_t kLightMapExcludesPattern = 1u << 26;
+constexpr float kDegrees = 0.017453292f;
+
+qhgl::S_MATRIX g_patternMatrix{};
+
+} // namespace
+
+const qhgl::S_MATRIX& GetPatternMatrix() {
+    return g_patternMatrix;
+}
+
+void SetPatternParameters(const CWEXOCamera& camera, const S_PATTERN_STATE& state, IObjectShader& shader,
+                          const std::uint8_t* keyLightBlock, const S_COMMON_VIEW_SETTING* settings,
+                          std::uint8_t* written) {
+    if (!shader.HasFeature("PatternMap"))
+        return;
+    if (settings != nullptr && shader.HasFeature("LightMap") &&
+        (settings->SelectedObjectsVisiblityFlag & kLightMapExcludesPattern) != 0)
+        return;
+    if (state.renderTargetOverride && state.renderMode != 5) {
+        if (state.patternFactor != 0.0f) {
+            *written = 1;
+            shader.SetParameter("fPtn", 1, 1, &state.patternFactor);
+        }
+        if (state.targetSetPattern != nullptr) {
+            *written = 1;
+            g_patternMatrix = *state.targetSetPattern;
+            shader.SetParameter("mW2Pt", 7, 1, &g_patternMatrix);
+        }
+        return;
+    }
+    const CameraParameterBlock& c = camera.Params;
+    float scale[2] = {c.PatternMapScaleX, c.PatternMapScaleZ};
+    float speed[2] = {c.PatternMapSpeedX, c.PatternMapSpeedZ};
+    float offset[2] = {0.0f, 0.0f};
+    const float angles[3] = {c.PatternMapElevation, c.PatternMapAzimuth, c.PatternMapRoll};
+    const bool cloudShadowDecides = state.patternMapTarget && c.CloudShadowCasterType != 0;
+    if (keyLightBlock != nullptr && (ReadFirstMask(keyLightBlock) & accessory::kNeutral) == 0) {
+        *written = 1;
+        const std::uint8_t* b = keyLightBlock;
+        if (!cloudShadowDecides) {
+            speed[0] = ReadFloat(b, accessory::kSpeedX);
+            speed[1] = ReadFloat(b, accessory::kSpeedZ);
+            scale[0] = ReadFloat(b, accessory::kScaleX);
+            scale[1] = ReadFloat(b, accessory::kScaleZ);
+            offset[0] = ReadFloat(b, accessory::kOffsetX);
+            offset[1] = ReadFloat(b, accessory::kOffsetZ);
+        }
+        const float light0 = ReadFloat(b, accessory::kLight0Scale);
+        shader.SetParameter("fPtn", 1, 1, &light0);
+        const float subLights[8] = {ReadFloat(b, accessory::kLight1Scale),
+                                    ReadFloat(b, accessory::kLight2Scale)};
+        shader.SetParameter("fPtnPlSub", 4, 2, subLights);
+    }
+    const bool noAngles = angles[0] == 0.0f && angles[1] == 0.0f && angles[2] == 0.0f;
+    if (speed[0] == 0.0f && speed[1] == 0.0f && scale[0] == 32000.0f && scale[1] == 32000.0f &&
+        offset[0] == 0.0f && offset[1] == 0.0f && noAngles)
+        return;
+    *written = 1;
+    const float t = state.time != nullptr ? state.time[0] + state.time[1] * state.time[2] : 0.0f;
+    const float ox = t * speed[0] + offset[0];
+    const float oz = t * speed[1] + offset[1];
+    qhgl::S_MATRIX m{};
+    if (noAngles) {
+        m.r[0] = {1.0f / scale[0], 0.0f, 0.0f, 0.0f};
+        m.r[1] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m.r[2] = {0.0f, 1.0f / scale[1], 0.0f, 0.0f};
+        m.r[3] = {ox, oz, 0.0f, 1.0f};
+    } else {
+        m.r[0] = {scale[0], 0.0f, 0.0f, 0.0f};
+        m.r[1] = {0.0f, scale[1], 0.0f, 0.0f};
+        m.r[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+        m.r[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const qhgl::S_VECTOR4 toCentre{-scale[0] / 2.0f, -scale[1] / 2.0f, 0.0f, 0.0f};
+        qhgl::MatrixMultiplyTranslation(&m, &toCentre);
+        // The pattern plane lies in x and z: its second axis becomes world z.
+        qhgl::S_MATRIX axes{};
+        axes.r[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+        axes.r[1] = {0.0f, 0.0f, 1.0f, 0.0f};
+        axes.r[2] = {0.0f, -1.0f, 0.0f, 0.0f};
+        axes.r[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m = qhgl::Vector4Transform(m, &axes);
+        qhgl::MatrixRotateYLocal(&m, angles[2] * kDegrees);
+        const qhgl::S_VECTOR4 elevationAzimuth{angles[0] * kDegrees, angles[1] * kDegrees, 0.0f, 0.0f};
+        RotateByElevationAzimuth(&m, &m, &elevationAzimuth);
+        const qhgl::S_VECTOR4 back{scale[0] / 2.0f, scale[1] / 2.0f, 0.0f, 0.0f};
+        qhgl::MatrixMultiplyTranslation(&m, &back);
+        qhgl::S_MATRIX inverse = m;
+        qhgl::MatrixInverseAffine(&inverse, &m);
+        m = inverse;
+        m.r[3].x = ox;
+        m.r[3].y = oz;
+    }
+    g_patternMatrix = m;
+    shader.SetParameter("mW2Pt", 7, 1, &g_patternMatrix);
 }
 
 bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source) {

@@ -14,6 +14,7 @@ namespace wexo::impl_qhgl {
 
 class CRenderGraphContext;
 class CViewFrame;
+struct S_COMMON_VIEW_SETTING;
 class IObjectShader;
 struct CWEXOCamera;
 
@@ -233,6 +234,33 @@ void SetLocalAmbientSpecularMapParameters(const void* renderer, const CViewFrame
 // otherwise the settings' default texture with (0, 0). `written` becomes 1.
 void SetVolumetricFogParameters(IVolumetricFogProvider* renderer, const CViewFrame* frame,
                                 const S_VOLUMETRIC_FOG_SETTINGS& settings, std::uint8_t* written);
+
+// What the pattern set-up reads beside the camera's pattern values.
+struct S_PATTERN_STATE {
+    // The camera's render-target override, its render mode and pattern factor.
+    bool renderTargetOverride = false;
+    std::uint32_t renderMode = 0;
+    float patternFactor = 0.0f;
+    // The camera holds a pattern-map render target (with a non-zero cloud-shadow caster type it decides
+    // the projection alone).
+    bool patternMapTarget = false;
+    // The renderer's current target set's pattern matrix, when the set's active slot holds a texture.
+    const qhgl::S_MATRIX* targetSetPattern = nullptr;
+    // The three time values of the shader context's shared block (t = a + b x c); null: t = 0.
+    const float* time = nullptr;
+};
+
+// The rotation of `m` by (elevation, azimuth) in radians: m x Rx(elevation) x Ry(azimuth).
+qhgl::S_MATRIX* RotateByElevationAzimuth(qhgl::S_MATRIX* out, const qhgl::S_MATRIX* m,
+                                         const qhgl::S_VECTOR4* angles);
+
+// The world-to-pattern matrix "mW2Pt" and the pattern scales of a material with "PatternMap"; `written`
+// becomes 1 when something was written. The neutral projection writes no matrix.
+void SetPatternParameters(const CWEXOCamera& camera, const S_PATTERN_STATE& state, IObjectShader& shader,
+                          const std::uint8_t* keyLightBlock, const S_COMMON_VIEW_SETTING* settings,
+                          std::uint8_t* written);
+// The matrix the last call wrote (one process-wide value).
+const qhgl::S_MATRIX& GetPatternMatrix();
 
 // Binds view `viewIndex`'s projection-map list (its counter and GPU buffer) with `source` into the
 // "MultiPatternMap" record; a view without the list resets the binding. False when the record or the view

@@ -48,7 +48,7 @@ public:
     bool Activate() override { return true; }
     void SetParameter(const char* name, std::uint32_t type, std::uint32_t count, const void* data) override {
         const auto* f = static_cast<const float*>(data);
-        parameters[name] = std::vector<float>(f, f + type * count);
+        parameters[name] = std::vector<float>(f, f + (type == 7 ? 16 : type) * count);
     }
     bool WriteFeatureRecord(const char*, const float* values, std::uint32_t count) override {
         record.assign(values, values + count);
@@ -529,6 +529,114 @@ TEST(MaterialFeatureSetters, VolumetricFogByHeightFogType) {
     EXPECT_EQ(fog.GetReferenceCount(), 1);
     EXPECT_EQ(fallback.GetReferenceCount(), 1);
     SetSharedFeatureRecords({});
+}
+
+struct S_PatternFixture {
+    CWEXOCamera camera;
+    CShader shader;
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kMaterialScaleBlockBytes, 0);
+    S_PATTERN_STATE state;
+    S_PatternFixture() {
+        camera.Params = CameraParameterBlock{};
+        camera.Params.PatternMapScaleX = 32000.0f;
+        camera.Params.PatternMapScaleZ = 32000.0f;
+        shader.extraFeature = "PatternMap";
+        const std::uint32_t accessoryNeutral = 1u << 3;
+        std::memcpy(block.data() + kMaterialScaleNeutralMaskOffset, &accessoryNeutral, 4);
+    }
+    std::uint8_t Run() {
+        std::uint8_t written = 7;
+        SetPatternParameters(camera, state, shader, block.data(), nullptr, &written);
+        return written;
+    }
+};
+
+TEST(PatternParameters, NeutralProjectionWritesNothing) {
+    S_PatternFixture f;
+    EXPECT_EQ(f.Run(), 7);
+    EXPECT_TRUE(f.shader.parameters.empty());
+    // The override path without a factor or a target set writes nothing either.
+    f.state.renderTargetOverride = true;
+    EXPECT_EQ(f.Run(), 7);
+    EXPECT_TRUE(f.shader.parameters.empty());
+}
+
+TEST(PatternParameters, PlanarMappingMovesWithTime) {
+    S_PatternFixture f;
+    f.camera.Params.PatternMapScaleX = 4.0f;
+    f.camera.Params.PatternMapScaleZ = 8.0f;
+    f.camera.Params.PatternMapSpeedX = 1.0f;
+    f.camera.Params.PatternMapSpeedZ = -2.0f;
+    const float time[3] = {1.0f, 2.0f, 0.5f}; // t = 2
+    f.state.time = time;
+    EXPECT_EQ(f.Run(), 1);
+    const std::vector<float>& m = f.shader.parameters.at("mW2Pt");
+    // (x, y, z, 1) -> (x / 4 + 2, z / 8 - 4).
+    const float x = 8.0f, y = 100.0f, z = 16.0f;
+    EXPECT_FLOAT_EQ(x * m[0] + y * m[4] + z * m[8] + m[12], 4.0f);
+    EXPECT_FLOAT_EQ(x * m[1] + y * m[5] + z * m[9] + m[13], -2.0f);
+    EXPECT_EQ(f.shader.parameters.count("fPtn"), 0u) << "a neutral accessory group";
+}
+
+TEST(PatternParameters, RotatedMatrixKeepsTheMovingOffsetAndAccessoryOverrides) {
+    S_PatternFixture f;
+    f.camera.Params.PatternMapAzimuth = 30.0f;
+    f.camera.Params.PatternMapScaleX = 10.0f;
+    f.camera.Params.PatternMapScaleZ = 20.0f;
+    // The key light's accessory group replaces speed, scale and offset.
+    std::memset(f.block.data() + kMaterialScaleNeutralMaskOffset, 0, 4);
+    PutFloat(f.block, 224, 0.5f);
+    PutFloat(f.block, 228, 0.25f);
+    PutFloat(f.block, 240, 10.0f);
+    PutFloat(f.block, 244, 20.0f);
+    PutFloat(f.block, 248, 3.0f);
+    PutFloat(f.block, 256, 1.0f);
+    PutFloat(f.block, 260, 2.0f);
+    const float time[3] = {2.0f, 0.0f, 0.0f};
+    f.state.time = time;
+    EXPECT_EQ(f.Run(), 1);
+    const std::vector<float>& m = f.shader.parameters.at("mW2Pt");
+    EXPECT_FLOAT_EQ(m[12], 2.0f * 3.0f + 1.0f);
+    EXPECT_FLOAT_EQ(m[13], 2.0f);
+    EXPECT_EQ(f.shader.parameters.at("fPtn"), std::vector<float>{0.5f});
+    EXPECT_EQ(f.shader.parameters.at("fPtnPlSub"), (std::vector<float>{0.25f, 0, 0, 0, 0, 0, 0, 0}));
+    // The upper rows invert a scaled rotation about y: finite, and world z now moves the pattern's x.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(std::isfinite(m[i])) << i;
+    EXPECT_GT(std::fabs(m[8]), 1e-3f);
+
+    // With the cloud shadow deciding, the camera's values stay and only the scales are taken.
+    f.state.patternMapTarget = true;
+    f.camera.Params.CloudShadowCasterType = 1;
+    f.Run();
+    EXPECT_FLOAT_EQ(f.shader.parameters.at("mW2Pt")[12], 0.0f);
+}
+
+TEST(PatternParameters, OverrideAndLightMapExclusion) {
+    S_PatternFixture f;
+    f.state.renderTargetOverride = true;
+    f.state.patternFactor = 0.75f;
+    qhgl::S_MATRIX target{};
+    target.r[3].x = 42.0f;
+    f.state.targetSetPattern = &target;
+    f.camera.Params.PatternMapSpeedX = 1.0f; // ignored on this path
+    EXPECT_EQ(f.Run(), 1);
+    EXPECT_EQ(f.shader.parameters.at("fPtn"), std::vector<float>{0.75f});
+    EXPECT_EQ(f.shader.parameters.at("mW2Pt")[12], 42.0f);
+    f.state.renderMode = 5; // the override does not apply in this mode: the camera's projection
+    f.Run();
+    EXPECT_EQ(f.shader.parameters.at("mW2Pt")[12], 0.0f);
+
+    S_PatternFixture lightMapped;
+    lightMapped.camera.Params.PatternMapSpeedX = 1.0f;
+    S_COMMON_VIEW_SETTING settings;
+    settings.SelectedObjectsVisiblityFlag = 1u << 26;
+    CShader both;
+    both.extraFeature = "PatternMap";
+    std::uint8_t written = 0;
+    // The fake answers one extra feature; without "LightMap" the pattern is written.
+    SetPatternParameters(lightMapped.camera, lightMapped.state, both, nullptr, &settings, &written);
+    EXPECT_EQ(written, 1);
 }
 
 } // namespace
