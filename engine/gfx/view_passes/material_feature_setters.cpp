@@ -35,10 +35,12 @@ constexpr std::uint32_t kSpecularScalerOffset = 344;     // "ISLScalerOfAmbientS
 constexpr std::uint32_t kDiffuseScalerOffset = 360;      // "IDLScalerOfAmbientDiffuseMap", then RGB
 constexpr std::uint32_t kDirectDiffuseFadeOffset = 380;  // "DDLFade"
 constexpr std::uint32_t kDirectSpecularFadeOffset = 384; // "DSLFade"
-constexpr std::uint32_t kOcclusionValuesOffset = 388;
+constexpr std::uint32_t kOcclusionValuesOffset = 388;    // the two switch-selecting values
 constexpr std::uint32_t kLocalSpecularScaleOffset = 396; // "LASSpecularScale"
 constexpr std::uint32_t kLocalDiffuseScaleOffset = 400;  // "LASDiffuseScale"
-constexpr std::uint32_t kAmbientGroupNeutral = 1u << 7;  // the two switch-selecting values
+constexpr std::uint32_t kAmbientGroupNeutral = 1u << 7;
+constexpr std::uint32_t kTransmitNeutral = 1u << 4;
+constexpr std::uint32_t kTransmitWidthOffset = 272; // "S4_Width", "S4_Translucency", "S4_TransThreshold"
 
 constexpr float kLpvMinimumBlend = 0.0000119209f;
 
@@ -54,7 +56,7 @@ std::uint32_t ReadFirstMask(const std::uint8_t* block) {
 }
 
 bool IsTreeKind(IObjectShader& shader) {
-    const char* name = shader.GetKindName();
+    const char* name = GetShaderKindName(shader);
     return name != nullptr && std::strncmp(name, "PB2TREE2", 8) == 0;
 }
 
@@ -498,6 +500,48 @@ void SetPatternParameters(const CWEXOCamera& camera, const S_PATTERN_STATE& stat
     }
     g_patternMatrix = m;
     shader.SetParameter("mW2Pt", 7, 1, &g_patternMatrix);
+}
+
+void SetSubsurfaceTransmitParameters(const CWEXOCamera& camera, IObjectShader& shader,
+                                     S_SSS_TRANSMIT_FEATURE* feature, IShadowCascadeSource* shadow,
+                                     const qhgl::S_VECTOR4 lightVectors[2], const void* shadowTexture,
+                                     const void* shadowSampler, const std::uint8_t* keyLightBlock) {
+    if (feature == nullptr)
+        return;
+    const std::int32_t type = camera.Params.ShadowmapType;
+    const bool ownCascades = type == 1 || type == 6 || type == 7 || type == 8;
+    const bool tableCascades = type == 0 || (type >= 9 && type <= 11);
+    if (shadow != nullptr && (ownCascades || tableCascades)) {
+        static const qhgl::S_MATRIX kEmpty{};
+        const std::uint32_t n = std::min(shadow->GetCascadeCount(), kTransmitCascadeCount);
+        const std::uint32_t valid = tableCascades ? shadow->GetValidCascadeMask() : 0u;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            qhgl::S_MATRIX matrix;
+            if (ownCascades)
+                shadow->ComputeCascadeMatrix(i, &matrix);
+            else
+                matrix = i > 0 && valid != 0 && (valid & (1u << i)) == 0 ? kEmpty : shadow->GetTableMatrix(i);
+            feature->lightMatrices[i] = matrix;
+            feature->cascadeVectors[i] = shadow->GetCascadeVector(i);
+            shadow->ComputeDerivedPair(matrix, feature->derived[i]);
+        }
+        // The split values go into a vector of four; a light listing more is cut there.
+        S_LIGHT_SHADOW_SPLITS splits = shadow->GetSplits();
+        splits.count = std::min<std::uint32_t>(splits.count, 6);
+        std::uint32_t values[4] = {};
+        CopyShadowSplitValues(splits, feature->splitHeader, values);
+        std::memcpy(feature->splitValues, values, sizeof(values));
+    }
+    shader.SetTexture(28, shadowTexture, shadowSampler, false);
+    if (lightVectors != nullptr) {
+        feature->lightVectors[0] = lightVectors[0];
+        feature->lightVectors[1] = lightVectors[1];
+    }
+    if (keyLightBlock != nullptr && (ReadFirstMask(keyLightBlock) & kTransmitNeutral) == 0) {
+        feature->width = ReadFloat(keyLightBlock, kTransmitWidthOffset);
+        feature->translucency = ReadFloat(keyLightBlock, kTransmitWidthOffset + 4);
+        feature->transmissionThreshold = ReadFloat(keyLightBlock, kTransmitWidthOffset + 8);
+    }
 }
 
 bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/math/math_types.h"
+#include "engine/gfx/view/pass_services.h"
 
 namespace qhgl {
 class CResource;
@@ -261,6 +262,47 @@ void SetPatternParameters(const CWEXOCamera& camera, const S_PATTERN_STATE& stat
                           std::uint8_t* written);
 // The matrix the last call wrote (one process-wide value).
 const qhgl::S_MATRIX& GetPatternMatrix();
+
+// A light's shadow object as the transmission set-up reads it.
+class IShadowCascadeSource {
+public:
+    virtual std::uint32_t GetCascadeCount() = 0;
+    // The cascade's light matrix from the object's own per-cascade operation.
+    virtual void ComputeCascadeMatrix(std::uint32_t cascade, qhgl::S_MATRIX* out) = 0;
+    // The cascade table's matrix, and the mask of valid cascades (0: all).
+    virtual const qhgl::S_MATRIX& GetTableMatrix(std::uint32_t cascade) = 0;
+    virtual std::uint32_t GetValidCascadeMask() = 0;
+    virtual qhgl::S_VECTOR4 GetCascadeVector(std::uint32_t cascade) = 0;
+    virtual void ComputeDerivedPair(const qhgl::S_MATRIX& matrix, qhgl::S_VECTOR4 out[2]) = 0;
+    // The split header and values (the light class's form).
+    virtual S_LIGHT_SHADOW_SPLITS GetSplits() = 0;
+
+protected:
+    ~IShadowCascadeSource() = default;
+};
+
+inline constexpr std::uint32_t kTransmitCascadeCount = 4;
+
+// A shader's own "SSSTransmit" feature instance.
+struct S_SSS_TRANSMIT_FEATURE {
+    qhgl::S_MATRIX lightMatrices[kTransmitCascadeCount] = {};
+    qhgl::S_VECTOR4 cascadeVectors[kTransmitCascadeCount] = {};
+    qhgl::S_VECTOR4 derived[kTransmitCascadeCount][2] = {};
+    std::uint8_t splitHeader[16] = {};
+    std::uint32_t splitValues[4] = {};
+    qhgl::S_VECTOR4 lightVectors[2] = {};
+    float width = 0.012f;
+    float translucency = 0.0f;
+    float transmissionThreshold = 0.0001f;
+};
+
+// The cascades of the light's shadow object by the camera's "ShadowmapType" (at most four), the shadow
+// texture on texture kind 28, the light vectors and, unless that group is neutral, the block's
+// transmission values.
+void SetSubsurfaceTransmitParameters(const CWEXOCamera& camera, IObjectShader& shader,
+                                     S_SSS_TRANSMIT_FEATURE* feature, IShadowCascadeSource* shadow,
+                                     const qhgl::S_VECTOR4 lightVectors[2], const void* shadowTexture,
+                                     const void* shadowSampler, const std::uint8_t* keyLightBlock);
 
 // Binds view `viewIndex`'s projection-map list (its counter and GPU buffer) with `source` into the
 // "MultiPatternMap" record; a view without the list resets the binding. False when the record or the view

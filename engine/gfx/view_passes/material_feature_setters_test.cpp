@@ -41,7 +41,10 @@ public:
     void UnbindIfCurrent() override {}
     void SelectRenderStateVariation(const S_RENDER_STATE_KEY&) override {}
     bool SelectSwitchVariation(const std::uint8_t*) override { return true; }
-    void SetTexture(std::uint32_t, const void*, const void*, bool) override {}
+    std::map<std::uint32_t, const void*> textures;
+    void SetTexture(std::uint32_t kind, const void* texture, const void*, bool) override {
+        textures[kind] = texture;
+    }
     void SetFeatureTexture(const char*, std::uint32_t, std::uint32_t, const void*) override {}
     std::map<std::uint32_t, std::uint8_t> switches;
     void SetStaticSwitch(std::uint32_t index, std::uint8_t value) override { switches[index] = value; }
@@ -637,6 +640,80 @@ TEST(PatternParameters, OverrideAndLightMapExclusion) {
     // The fake answers one extra feature; without "LightMap" the pattern is written.
     SetPatternParameters(lightMapped.camera, lightMapped.state, both, nullptr, &settings, &written);
     EXPECT_EQ(written, 1);
+}
+
+class CCascades final : public IShadowCascadeSource {
+public:
+    std::uint32_t count = 3;
+    std::uint32_t valid = 0b101;
+    std::uint32_t splitList[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint32_t splitCount = 10; // more than the vector holds
+    std::uint32_t GetCascadeCount() override { return count; }
+    void ComputeCascadeMatrix(std::uint32_t cascade, qhgl::S_MATRIX* out) override {
+        *out = qhgl::S_MATRIX{};
+        out->r[0].x = 100.0f + float(cascade);
+    }
+    const qhgl::S_MATRIX& GetTableMatrix(std::uint32_t cascade) override {
+        table[cascade].r[0].x = 200.0f + float(cascade);
+        return table[cascade];
+    }
+    std::uint32_t GetValidCascadeMask() override { return valid; }
+    qhgl::S_VECTOR4 GetCascadeVector(std::uint32_t cascade) override { return {float(cascade), 0, 0, 0}; }
+    void ComputeDerivedPair(const qhgl::S_MATRIX& matrix, qhgl::S_VECTOR4 out[2]) override {
+        out[0] = {matrix.r[0].x, 0, 0, 0};
+        out[1] = {-matrix.r[0].x, 0, 0, 0};
+    }
+    S_LIGHT_SHADOW_SPLITS GetSplits() override {
+        S_LIGHT_SHADOW_SPLITS s{};
+        s.header[0] = 9;
+        s.count = splitCount;
+        s.list = splitList;
+        return s;
+    }
+    qhgl::S_MATRIX table[4] = {};
+};
+
+TEST(MaterialFeatureSetters, SubsurfaceTransmitCascadesByShadowmapType) {
+    CWEXOCamera camera;
+    camera.Params = CameraParameterBlock{};
+    CShader shader;
+    CCascades shadow;
+    int texture = 0;
+    const qhgl::S_VECTOR4 light[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+    std::vector<std::uint8_t> block(kMaterialScaleBlockBytes, 0);
+    PutFloat(block, 272, 0.5f);
+    PutFloat(block, 280, 0.125f);
+
+    S_SSS_TRANSMIT_FEATURE own;
+    camera.Params.ShadowmapType = 7;
+    SetSubsurfaceTransmitParameters(camera, shader, &own, &shadow, light, &texture, nullptr, block.data());
+    EXPECT_EQ(own.lightMatrices[2].r[0].x, 102.0f);
+    EXPECT_EQ(own.derived[1][1].x, -101.0f);
+    EXPECT_EQ(own.cascadeVectors[2].x, 2.0f);
+    EXPECT_EQ(own.splitHeader[0], 9);
+    EXPECT_EQ(own.splitValues[3], 4u) << "cut at four values";
+    EXPECT_EQ(shader.textures.at(28), &texture);
+    EXPECT_EQ(own.lightVectors[1].z, 6.0f);
+    EXPECT_EQ(own.width, 0.5f);
+    EXPECT_EQ(own.transmissionThreshold, 0.125f);
+
+    // The table form: cascade 1 is not valid and reads as the empty matrix.
+    S_SSS_TRANSMIT_FEATURE fromTable;
+    camera.Params.ShadowmapType = 10;
+    SetSubsurfaceTransmitParameters(camera, shader, &fromTable, &shadow, light, &texture, nullptr, nullptr);
+    EXPECT_EQ(fromTable.lightMatrices[0].r[0].x, 200.0f);
+    EXPECT_EQ(fromTable.lightMatrices[1].r[0].x, 0.0f);
+    EXPECT_EQ(fromTable.lightMatrices[2].r[0].x, 202.0f);
+    EXPECT_EQ(fromTable.width, 0.012f) << "no block: the width stays";
+
+    // Other kinds write no cascades; the texture and light vectors still go out.
+    S_SSS_TRANSMIT_FEATURE none;
+    camera.Params.ShadowmapType = 3;
+    SetSubsurfaceTransmitParameters(camera, shader, &none, &shadow, light, nullptr, nullptr, nullptr);
+    EXPECT_EQ(none.lightMatrices[0].r[0].x, 0.0f);
+    EXPECT_EQ(none.splitHeader[0], 0);
+    EXPECT_EQ(none.lightVectors[0].x, 1.0f);
+    EXPECT_EQ(shader.textures.at(28), nullptr);
 }
 
 } // namespace

@@ -105,6 +105,11 @@ protected:
     ~IObjectShader() = default;
 };
 
+// The shader's kind name ("PB2TREE2..." and so on); may be null.
+inline const char* GetShaderKindName(IObjectShader& shader) {
+    return shader.GetKindName();
+}
+
 // The values of one set-up beside the shader.
 struct S_OBJECT_SHADER_INPUTS {
     const S_COMMON_VIEW_SETTING* settings = nullptr;
