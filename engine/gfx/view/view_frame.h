@@ -184,6 +184,10 @@ public:
     // The frame's light records: the primary one and the secondary one (either may be absent).
     const S_FRAME_LIGHT_RECORD* m_primaryRecord = nullptr;
     const S_FRAME_LIGHT_RECORD* m_secondaryRecord = nullptr;
+    // The sub-shadow maps of the frame's shadow record: a mask of the four slots in use and their objects
+    // (set by the shadow passes; null where a slot has none).
+    std::uint32_t m_subShadowMask = 0;
+    const void* m_subShadowMaps[4] = {};
 };
 
 // The six planes of a row-vector view-projection matrix (depth 0..1).

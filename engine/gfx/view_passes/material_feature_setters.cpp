@@ -544,6 +544,25 @@ void SetSubsurfaceTransmitParameters(const CWEXOCamera& camera, IObjectShader& s
     }
 }
 
+void BindSubShadowMaps(const CViewFrame* frame, const void* mainMap, const S_SHADOW_TEXTURE* texture,
+                       std::uint8_t* written) {
+    S_SUB_SHADOW_MAPS_RECORD* record = g_sharedFeatureRecords.subShadowMaps;
+    if (frame == nullptr || texture == nullptr || texture->texture == nullptr || record == nullptr)
+        return;
+    std::uint32_t count = 0;
+    for (std::uint32_t slot = 0; slot < 4; ++slot)
+        if ((frame->m_subShadowMask & (1u << slot)) != 0)
+            record->maps[count++] = frame->m_subShadowMaps[slot];
+    for (std::uint32_t i = count; i < 4; ++i)
+        record->maps[i] = nullptr;
+    record->count = count;
+    record->mainMap = mainMap;
+    record->texture = texture->texture;
+    record->texelSize[0] = texture->width != 0 ? 1.0f / float(texture->width) : 0.0f;
+    record->texelSize[1] = texture->height != 0 ? 1.0f / float(texture->height) : 0.0f;
+    *written = 1;
+}
+
 bool BindViewProjectionMaps(CRenderGraphContext* context, std::uint32_t viewIndex, const void* source) {
     S_MULTI_PATTERN_MAP_RECORD* record = g_sharedFeatureRecords.multiPatternMap;
     if (record == nullptr || context == nullptr || viewIndex >= kViewSlotCount)

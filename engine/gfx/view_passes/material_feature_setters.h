@@ -192,6 +192,22 @@ struct S_VOLUMETRIC_FOG_SETTINGS {
     qhgl::CResource* defaultTexture = nullptr;
 };
 
+// The shared "SubShadowMaps" record: the sub-shadow maps in slot order, the main shadow map and the
+// shadow texture with its texel size. No references are held.
+struct S_SUB_SHADOW_MAPS_RECORD {
+    const void* maps[4] = {};
+    std::uint32_t count = 0;
+    const void* mainMap = nullptr;
+    const void* texture = nullptr;
+    float texelSize[2] = {};
+};
+// A shadow texture and its size.
+struct S_SHADOW_TEXTURE {
+    const void* texture = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // The process-wide records the setters fill; the feature modules install them, and a missing record
 // makes its setter do nothing.
 struct S_SHARED_FEATURE_RECORDS {
@@ -202,6 +218,7 @@ struct S_SHARED_FEATURE_RECORDS {
     S_MULTI_PATTERN_MAP_RECORD* multiPatternMap = nullptr;
     S_LOCAL_AMBIENT_SPECULAR_RECORD* localAmbientSpecular = nullptr;
     S_VOLUMETRIC_FOG_RECORD* volumetricFog = nullptr;
+    S_SUB_SHADOW_MAPS_RECORD* subShadowMaps = nullptr;
 };
 void SetSharedFeatureRecords(const S_SHARED_FEATURE_RECORDS& records);
 const S_SHARED_FEATURE_RECORDS& GetSharedFeatureRecords();
@@ -303,6 +320,11 @@ void SetSubsurfaceTransmitParameters(const CWEXOCamera& camera, IObjectShader& s
                                      S_SSS_TRANSMIT_FEATURE* feature, IShadowCascadeSource* shadow,
                                      const qhgl::S_VECTOR4 lightVectors[2], const void* shadowTexture,
                                      const void* shadowSampler, const std::uint8_t* keyLightBlock);
+
+// The frame's sub-shadow maps (one per set bit of its mask, in slot order) with `mainMap` and the shadow
+// texture into the "SubShadowMaps" record; nothing unless the frame and the texture are given.
+void BindSubShadowMaps(const CViewFrame* frame, const void* mainMap, const S_SHADOW_TEXTURE* texture,
+                       std::uint8_t* written);
 
 // Binds view `viewIndex`'s projection-map list (its counter and GPU buffer) with `source` into the
 // "MultiPatternMap" record; a view without the list resets the binding. False when the record or the view

@@ -716,5 +716,34 @@ TEST(MaterialFeatureSetters, SubsurfaceTransmitCascadesByShadowmapType) {
     EXPECT_EQ(shader.textures.at(28), nullptr);
 }
 
+TEST(MaterialFeatureSetters, SubShadowMapsInSlotOrder) {
+    S_SUB_SHADOW_MAPS_RECORD record;
+    S_SHARED_FEATURE_RECORDS records;
+    records.subShadowMaps = &record;
+    SetSharedFeatureRecords(records);
+    CWEXOCamera camera;
+    CViewItemList* lists[kItemListPoolCount] = {};
+    CViewFrame frame(camera, 0.0f, nullptr, 0, lists, nullptr);
+    int maps[4] = {};
+    for (int i = 0; i < 4; ++i)
+        frame.m_subShadowMaps[i] = &maps[i];
+    frame.m_subShadowMask = 0b1010;
+    int main = 0;
+    int texture = 0;
+    const S_SHADOW_TEXTURE shadow{&texture, 2048, 1024};
+    std::uint8_t written = 0;
+    BindSubShadowMaps(&frame, &main, nullptr, &written);
+    EXPECT_EQ(written, 0);
+    BindSubShadowMaps(&frame, &main, &shadow, &written);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(record.count, 2u);
+    EXPECT_EQ(record.maps[0], &maps[1]);
+    EXPECT_EQ(record.maps[1], &maps[3]);
+    EXPECT_EQ(record.maps[2], nullptr);
+    EXPECT_EQ(record.mainMap, &main);
+    EXPECT_EQ(record.texelSize[1], 1.0f / 1024.0f);
+    SetSharedFeatureRecords({});
+}
+
 } // namespace
 } // namespace wexo::impl_qhgl
