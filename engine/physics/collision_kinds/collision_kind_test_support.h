@@ -192,29 +192,39 @@ private:
     CParameterList m_list;
 };
 
+// A fresh folder for the running test (the prefix, the process id and the test's name) holding "kinds.rdb":
+// one scene-database layer under `layerKey` with one object of the plain kind (name hash 0x51), so that
+// objects can be named. Answers the package's path, or "" when it could not be written.
+inline std::string WriteNamingLayer(const std::string& prefix, std::uint32_t layerKey,
+                                    std::uint32_t plainTypeHash, std::filesystem::path* folder) {
+    *folder = std::filesystem::path(::testing::TempDir()) /
+              (prefix + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(*folder);
+    std::filesystem::create_directories(*folder);
+    qhgl::test::S_OBJECT_DATABASE objects;
+    objects.databaseKind = 2;
+    objects.definitions.push_back(qhgl::test::S_DEFINITION{0x51u, plainTypeHash, {}});
+    qhgl::test::S_RESOURCE resource;
+    resource.key = layerKey;
+    resource.typeHash = wexo::kObjectDatabaseFileHash;
+    resource.location = 2;
+    resource.plain = qhgl::test::WriteObjectDatabase(objects);
+    qhgl::test::S_DATABASE package;
+    package.resources.push_back(resource);
+    const std::string path = (*folder / "kinds.rdb").string();
+    return qhgl::test::WriteDatabase(path, package) ? path : std::string();
+}
+
 class CollisionKindsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
         ASSERT_NE(m_manager, nullptr);
         // One scene-database layer, so that objects can be named.
-        m_folder = std::filesystem::path(::testing::TempDir()) /
-                   ("collkinds_" + std::to_string(::getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        qhgl::test::S_OBJECT_DATABASE objects;
-        objects.databaseKind = 2;
-        objects.definitions.push_back(qhgl::test::S_DEFINITION{0x51u, m_plain.GetTypeHash(), {}});
-        qhgl::test::S_RESOURCE resource;
-        resource.key = kLayerDatabase;
-        resource.typeHash = kObjectDatabaseFileHash;
-        resource.location = 2;
-        resource.plain = qhgl::test::WriteObjectDatabase(objects);
-        qhgl::test::S_DATABASE package;
-        package.resources.push_back(resource);
-        const std::string path = (m_folder / "kinds.rdb").string();
-        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
+        const std::string path =
+            WriteNamingLayer("collkinds_", kLayerDatabase, m_plain.GetTypeHash(), &m_folder);
+        ASSERT_FALSE(path.empty());
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{

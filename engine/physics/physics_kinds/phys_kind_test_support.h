@@ -32,23 +32,9 @@ protected:
     void SetUp() override {
         m_manager = qhgl::CreateCollisionObjectManager(nullptr, 4, nullptr, 512, false, nullptr);
         ASSERT_NE(m_manager, nullptr);
-        m_folder = std::filesystem::path(::testing::TempDir()) /
-                   ("physkinds_" + std::to_string(::getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        qhgl::test::S_OBJECT_DATABASE objects;
-        objects.databaseKind = 2;
-        objects.definitions.push_back(qhgl::test::S_DEFINITION{0x51u, m_plain.GetTypeHash(), {}});
-        qhgl::test::S_RESOURCE resource;
-        resource.key = kLayerDatabase;
-        resource.typeHash = kObjectDatabaseFileHash;
-        resource.location = 2;
-        resource.plain = qhgl::test::WriteObjectDatabase(objects);
-        qhgl::test::S_DATABASE package;
-        package.resources.push_back(resource);
-        const std::string path = (m_folder / "kinds.rdb").string();
-        ASSERT_TRUE(qhgl::test::WriteDatabase(path, package));
+        const std::string path =
+            WriteNamingLayer("physkinds_", kLayerDatabase, m_plain.GetTypeHash(), &m_folder);
+        ASSERT_FALSE(path.empty());
 
         ASSERT_TRUE(IsSuccess(m_engine.BeginTypeRegistration(64)));
         for (ITypeInfo* info : std::initializer_list<ITypeInfo*>{
