@@ -63,6 +63,7 @@ TEST(PaneGeometries, EffectQuadFromThePaneOrItsCopy) {
 
     // A pane that is not a four-corner quad draws nothing.
     auto* triangle = new CPolygonPane("tri", nullptr, std::vector<u8>(3 * 40), {0, 1, 2});
+    triangle->AddReference(); // as the factory does, so that the release below frees it
     CEffectGeometry notQuad(triangle);
     CBufferSink sink(160, 12);
     SLayoutGeometryContext context{&sink, nullptr};
@@ -74,6 +75,7 @@ TEST(PaneGeometries, EffectQuadFromThePaneOrItsCopy) {
 
 TEST(PaneGeometries, CylinderAndPolygonMeshes) {
     auto* cylinder = new CCylinderPane("cyl", nullptr);
+    cylinder->AddReference();
     cylinder->SetSize(10, 10);
     cylinder->m_subdivisions[0] = 4;
     cylinder->m_subdivisions[1] = 2;

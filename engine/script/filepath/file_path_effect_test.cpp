@@ -78,8 +78,9 @@ protected:
         SetEffectRuntime(&m_runtime);
     }
     void TearDown() override {
-        test::RenderKindTest::TearDown();
+        // The system goes with the base's tear-down.
         DeviceTest::m_system->SetFileSystem(nullptr);
+        test::RenderKindTest::TearDown();
         SetEffectDataLoader(nullptr);
         SetEffectRuntime(nullptr);
         m_system->Release();

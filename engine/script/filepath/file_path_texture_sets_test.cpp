@@ -70,8 +70,9 @@ protected:
         m_system->SetFileSystem(&m_files);
     }
     void TearDown() override {
-        test::RenderKindTest::TearDown();
+        // The system goes with the base's tear-down.
         m_system->SetFileSystem(nullptr);
+        test::RenderKindTest::TearDown();
     }
     void RegisterKinds(CEngine& engine) override {
         ASSERT_TRUE(IsSuccess(RegisterFilePathStaticTextureKinds(&engine)));

@@ -223,8 +223,9 @@ public:
 };
 
 TEST(ObjectBuildTask, RetriesWaitingBuildsOnTheWorkersUntilTheCounterReachesItsAnswer) {
-    CTaskNodeEngine rig;
+    // The kind outlives the rig, whose objects it releases.
     CSlowBuildKind slow;
+    CTaskNodeEngine rig;
     std::vector<CObject*> objects;
     for (int waits : {0, 3, 7, 1}) {
         slow.m_waits = waits;
