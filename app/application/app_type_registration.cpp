@@ -40,6 +40,7 @@
 #include "engine/physics/rigid/physics_resource_kinds.h"
 #include "engine/scene/camera/camera_type_info.h"
 #include "engine/scene/camera/post_effect_params.h"
+#include "engine/script/behavior/behavior_tree_objects.h"
 #include "engine/script/filepath/file_path_animation_kinds.h"
 #include "engine/script/filepath/file_path_effect.h"
 #include "engine/script/filepath/file_path_fix_model.h"
@@ -310,6 +311,7 @@ const S_TYPE_REGISTRATION_STEP kPass[] = {
     QH_CATEGORY("TypeInfo::Object::Behavior", "TypeInfo::Object", "Behavior"),
     QH_CATEGORY("TypeInfo::Object::AI", "TypeInfo::Object", "AI"),
     QH_CATEGORY("TypeInfo::Object::AI::BehaviorTree", "TypeInfo::Object::AI", "BehaviorTree"),
+    PlainStep(&RegisterBehaviorTreeObjectKinds),
     QH_CATEGORY("TypeInfo::Object::Animation", "TypeInfo::Object", "Animation"),
     QH_CATEGORY("TypeInfo::Object::Animation::Data", "TypeInfo::Object::Animation", "Data"),
     QH_CATEGORY("TypeInfo::Object::Animation::Data::Model", "TypeInfo::Object::Animation::Data", "Model"),

@@ -109,6 +109,8 @@ TEST_F(AppTypeRegistrationTest, PassRegistersEveryBuiltKindUnderItsPathHash) {
         "TypeInfo::Object::Render::State::PostEffectShader",
         "TypeInfo::Object::Render::NoiseParameter",
         "TypeInfo::Object::3D::Displayset::FracturePattern",
+        "TypeInfo::Object::AI::BehaviorTree::Manager",
+        "TypeInfo::Object::AI::BehaviorTree::RootNode",
     };
     for (const char* path : paths) {
         EXPECT_NE(m_engine.FindTypeInfo(TypeHash(path)), nullptr) << path;
@@ -121,6 +123,12 @@ TEST_F(AppTypeRegistrationTest, PassRegistersEveryBuiltKindUnderItsPathHash) {
         m_engine.FindTypeInfo(TypeHash("TypeInfo::Object::Physics::EntityUnit"));
     ASSERT_EQ(entityUnit->GetParentCount(), 2u);
     EXPECT_EQ(entityUnit->GetParentTypeHash(1), TypeHash("TypeInfo::Object::3D::Placeable"));
+    // A kind with a second parent: the behaviour tree's root node is also a behaviour.
+    const wexo::ITypeInfo* rootNode =
+        m_engine.FindTypeInfo(TypeHash("TypeInfo::Object::AI::BehaviorTree::RootNode"));
+    ASSERT_NE(rootNode, nullptr);
+    ASSERT_EQ(rootNode->GetParentCount(), 2u);
+    EXPECT_EQ(rootNode->GetParentTypeHash(1), TypeHash("TypeInfo::Object::Behavior"));
     EXPECT_GT(m_engine.GetTypeCount(), 600u);
 }
 

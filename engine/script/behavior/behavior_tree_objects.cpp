@@ -609,16 +609,33 @@ bool CBehaviorTreeIntervalParamConditionNode::TestCondition(const S_BT_TICK_ARGS
 
 const S_BEHAVIOR_TREE_TYPE_ENTRY* GetBehaviorTreeRegistrationList(std::size_t* count) {
     static wexo::CNullTypeInfo<kBehaviorCategoryHash, wexo::kObjectCategoryHash, 0> behavior("Behavior", "");
-    static wexo::CNullTypeInfo<kBehaviorTreeCategoryHash, wexo::kObjectCategoryHash, 0> behaviorTree(
-        "BehaviorTree", "");
+    static wexo::CNullTypeInfo<kAICategoryHash, wexo::kObjectCategoryHash, 0> ai("AI", "");
+    static wexo::CNullTypeInfo<kBehaviorTreeCategoryHash, kAICategoryHash, 0> behaviorTree("BehaviorTree",
+                                                                                           "");
     static CBehaviorTreeManagerTypeInfo manager;
     static CBehaviorTreeRootNodeTypeInfo rootNode;
     static const S_BEHAVIOR_TREE_TYPE_ENTRY kEntries[] = {
-        {kBehaviorCategoryHash, &behavior},
-        {kBehaviorTreeCategoryHash, &behaviorTree},
-        {kBehaviorTreeManagerHash, &manager},
+        {kBehaviorCategoryHash, &behavior},         {kAICategoryHash, &ai},
+        {kBehaviorTreeCategoryHash, &behaviorTree}, {kBehaviorTreeManagerHash, &manager},
         {kBehaviorTreeRootNodeHash, &rootNode},
     };
     *count = sizeof(kEntries) / sizeof(kEntries[0]);
     return kEntries;
+}
+
+wexo::ResultWord RegisterBehaviorTreeObjectKinds(wexo::CEngine* engine) {
+    std::size_t count = 0;
+    const S_BEHAVIOR_TREE_TYPE_ENTRY* entries = GetBehaviorTreeRegistrationList(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries[i].m_typeHash != kBehaviorTreeManagerHash &&
+            entries[i].m_typeHash != kBehaviorTreeRootNodeHash) {
+            continue;
+        }
+        const wexo::ResultWord result =
+            engine->RegisterTypeInfo(entries[i].m_typeHash, entries[i].m_typeInfo);
+        if (!wexo::IsSuccess(result)) {
+            return result;
+        }
+    }
+    return wexo::MakeResult(true);
 }

@@ -15,10 +15,13 @@ class CWorkerContext;
 } // namespace wexo
 
 constexpr std::uint32_t kBehaviorCategoryHash = wexo::TypeHash("TypeInfo::Object::Behavior");
-constexpr std::uint32_t kBehaviorTreeCategoryHash = wexo::TypeHash("TypeInfo::Object::BehaviorTree");
-constexpr std::uint32_t kBehaviorTreeManagerHash = wexo::TypeHash("TypeInfo::Object::BehaviorTree::Manager");
+// The behaviour-tree kinds sit under the AI category of the application's type tree.
+constexpr std::uint32_t kAICategoryHash = wexo::TypeHash("TypeInfo::Object::AI");
+constexpr std::uint32_t kBehaviorTreeCategoryHash = wexo::TypeHash("TypeInfo::Object::AI::BehaviorTree");
+constexpr std::uint32_t kBehaviorTreeManagerHash =
+    wexo::TypeHash("TypeInfo::Object::AI::BehaviorTree::Manager");
 constexpr std::uint32_t kBehaviorTreeRootNodeHash =
-    wexo::TypeHash("TypeInfo::Object::BehaviorTree::RootNode");
+    wexo::TypeHash("TypeInfo::Object::AI::BehaviorTree::RootNode");
 // The name under which root-node objects find the stage's one manager object (a setting of the kind).
 constexpr std::uint32_t kDefaultBehaviorTreeManagerName = wexo::TypeHash("BehaviorTreeManager");
 
@@ -224,4 +227,7 @@ struct S_BEHAVIOR_TREE_TYPE_ENTRY {
     std::uint32_t m_typeHash;
     wexo::ITypeInfo* m_typeInfo;
 };
+// The categories (Behavior, AI, AI::BehaviorTree) and the two object kinds, in registration order.
 const S_BEHAVIOR_TREE_TYPE_ENTRY* GetBehaviorTreeRegistrationList(std::size_t* count);
+// The two object kinds alone ("Manager", "RootNode"), for a type tree that registers the categories itself.
+wexo::ResultWord RegisterBehaviorTreeObjectKinds(wexo::CEngine* engine);
