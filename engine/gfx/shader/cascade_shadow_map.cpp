@@ -1,6 +1,7 @@
 // The cascade shadow map: the atlas and array tile layouts, the per-cascade fitting and caster callbacks,
 // the per-cascade passes and the receiver parameters of all cascades.
 #include "engine/gfx/shader/cascade_shadow_map.h"
+#include "engine/gfx/shader/shadow_device_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -355,25 +356,9 @@ bool CCascadeShadowMap::BeginRender(CGraphicsDevice* device, s32 i) {
         m_savedAlphaFunc = device->m_alphaTestFunc;
         m_savedAlphaRef = device->m_alphaTestRef;
         m_savedDepthBiasEnable = device->m_depthBiasEnable;
-        if (device->m_depthBiasEnable != 1) {
-            device->WriteCommand(dl::SetDepthBiasEnable, 1, nullptr, 0);
-            device->m_depthBiasEnable = 1;
-        }
-        const f32 bias = sbias.x * 2.0f, slope = sbias.y;
-        if (device->m_depthBias != bias || device->m_slopeScaledDepthBias != slope) {
-            u32 words[2];
-            std::memcpy(&words[0], &slope, 4);
-            std::memcpy(&words[1], &bias, 4);
-            device->WriteCommand(dl::SetDepthBias, 0, words, 2);
-            device->m_depthBias = bias;
-            device->m_slopeScaledDepthBias = slope;
-        }
-        const s32 ref = s32(sbias.w * 255.0f);
-        if (device->m_alphaTestFunc != 4 || device->m_alphaTestRef != ref) {
-            device->WriteCommand(dl::SetAlphaTestFunc, 4u | (u32(ref) & 0xFF) << 8, nullptr, 0);
-            device->m_alphaTestFunc = 4;
-            device->m_alphaTestRef = ref;
-        }
+        SetDepthBiasEnable(device, 1);
+        SetDepthBias(device, sbias.x * 2.0f, sbias.y);
+        SetAlphaFunc(device, 4, s32(sbias.w * 255.0f));
         m_savedColourMask = device->m_colorWriteRGB[0] != 0 ? 1 : 0;
         m_savedAlphaMask = device->m_colorWriteAlpha[0] != 0 ? 1 : 0;
         device->SetRenderTargetWriteMask(0, 0, 0);
@@ -429,25 +414,9 @@ void CCascadeShadowMap::EndRender(CGraphicsDevice* device) {
     u32 base = 1;
     if (m_depthTarget) {
         device->SetRenderTargetWriteMask(0, m_savedColourMask & 1, (m_savedAlphaMask & 1) ? 0xF : 0);
-        if (device->m_depthBias != m_savedDepthBias || device->m_slopeScaledDepthBias != m_savedSlopeBias) {
-            u32 words[2];
-            std::memcpy(&words[0], &m_savedSlopeBias, 4);
-            std::memcpy(&words[1], &m_savedDepthBias, 4);
-            device->WriteCommand(dl::SetDepthBias, 0, words, 2);
-            device->m_depthBias = m_savedDepthBias;
-            device->m_slopeScaledDepthBias = m_savedSlopeBias;
-        }
-        if (device->m_depthBiasEnable != m_savedDepthBiasEnable) {
-            device->WriteCommand(dl::SetDepthBiasEnable, m_savedDepthBiasEnable, nullptr, 0);
-            device->m_depthBiasEnable = m_savedDepthBiasEnable;
-        }
-        if (device->m_alphaTestFunc != m_savedAlphaFunc || device->m_alphaTestRef != m_savedAlphaRef) {
-            device->WriteCommand(dl::SetAlphaTestFunc,
-                                 (u32(m_savedAlphaFunc) & 0xFF) | (u32(m_savedAlphaRef) & 0xFF) << 8, nullptr,
-                                 0);
-            device->m_alphaTestFunc = m_savedAlphaFunc;
-            device->m_alphaTestRef = m_savedAlphaRef;
-        }
+        SetDepthBias(device, m_savedDepthBias, m_savedSlopeBias);
+        SetDepthBiasEnable(device, m_savedDepthBiasEnable);
+        SetAlphaFunc(device, m_savedAlphaFunc, m_savedAlphaRef);
         base = kPopDepthTarget;
     }
     if (device->m_scissorEnable != 0) {

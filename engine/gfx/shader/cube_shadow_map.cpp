@@ -10,6 +10,7 @@
 #include "engine/gfx/device/render_target.h"
 #include "engine/gfx/device/texture.h"
 #include "engine/gfx/shader/shader_context.h"
+#include "engine/gfx/shader/shadow_device_state.h"
 #include "engine/gfx/shader/shadow_projection.h"
 
 namespace qhgl {
@@ -270,19 +271,8 @@ bool CCubeShadowMap::BeginRender(CGraphicsDevice* device, s32 face) {
         m_savedDepthBias = device->m_depthBias;
         m_savedSlopeBias = device->m_slopeScaledDepthBias;
         m_savedDepthBiasEnable = device->m_depthBiasEnable;
-        if (device->m_depthBiasEnable != 1) {
-            device->WriteCommand(dl::SetDepthBiasEnable, 1, nullptr, 0);
-            device->m_depthBiasEnable = 1;
-        }
-        const f32 bias = sbias.x * 2.0f, slope = sbias.y;
-        if (device->m_depthBias != bias || device->m_slopeScaledDepthBias != slope) {
-            u32 words[2];
-            std::memcpy(&words[0], &slope, 4);
-            std::memcpy(&words[1], &bias, 4);
-            device->WriteCommand(dl::SetDepthBias, 0, words, 2);
-            device->m_depthBias = bias;
-            device->m_slopeScaledDepthBias = slope;
-        }
+        SetDepthBiasEnable(device, 1);
+        SetDepthBias(device, sbias.x * 2.0f, sbias.y);
     }
     WriteSbiasZ(m_parameters, m_distanceParams[1].x);
     m_parameters->SetVector4(kLightParameter, &m_distanceParams[0].x);
@@ -305,18 +295,8 @@ void CCubeShadowMap::EndRender(CGraphicsDevice* device) {
         return;
     }
     device->PopRenderTargets(kPopDepthTarget | m_extraPopFlags);
-    if (device->m_depthBias != m_savedDepthBias || device->m_slopeScaledDepthBias != m_savedSlopeBias) {
-        u32 words[2];
-        std::memcpy(&words[0], &m_savedSlopeBias, 4);
-        std::memcpy(&words[1], &m_savedDepthBias, 4);
-        device->WriteCommand(dl::SetDepthBias, 0, words, 2);
-        device->m_depthBias = m_savedDepthBias;
-        device->m_slopeScaledDepthBias = m_savedSlopeBias;
-    }
-    if (device->m_depthBiasEnable != m_savedDepthBiasEnable) {
-        device->WriteCommand(dl::SetDepthBiasEnable, m_savedDepthBiasEnable, nullptr, 0);
-        device->m_depthBiasEnable = m_savedDepthBiasEnable;
-    }
+    SetDepthBias(device, m_savedDepthBias, m_savedSlopeBias);
+    SetDepthBiasEnable(device, m_savedDepthBiasEnable);
 }
 
 void CCubeShadowMap::SetReceiverParameters(CShaderContext* context, const S_SHADOW_RECEIVER_PASS* pass) {

@@ -1,6 +1,7 @@
 // Shadow maps: targets and their surfaces, bias and sampling words, the per-kind fitting steps and caster
 // callbacks, the caster pass's device state, the receiver parameters and the dummy and jitter textures.
 #include "engine/gfx/shader/shadow_map.h"
+#include "engine/gfx/shader/shadow_device_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,32 +99,6 @@ void WriteTargetSamplerWord(CTexture* target, bool shadowSampling, u32 keep) {
     const u32 word = u32(target->m_record.samplerKey) & keep;
     target->m_record.samplerKey =
         SamplerWord0(target->m_record.samplerKey, word | (shadowSampling ? 0x1400 : 0));
-}
-
-void SetDepthBiasEnable(CGraphicsDevice* device, u8 on) {
-    if (device->m_depthBiasEnable != on) {
-        device->WriteCommand(dl::SetDepthBiasEnable, on, nullptr, 0);
-        device->m_depthBiasEnable = on;
-    }
-}
-
-void SetDepthBias(CGraphicsDevice* device, f32 bias, f32 slope) {
-    if (device->m_depthBias == bias && device->m_slopeScaledDepthBias == slope)
-        return;
-    u32 words[2];
-    std::memcpy(&words[0], &slope, 4);
-    std::memcpy(&words[1], &bias, 4);
-    device->WriteCommand(dl::SetDepthBias, 0, words, 2);
-    device->m_depthBias = bias;
-    device->m_slopeScaledDepthBias = slope;
-}
-
-void SetAlphaFunc(CGraphicsDevice* device, s32 func, s32 ref) {
-    if (device->m_alphaTestFunc == func && device->m_alphaTestRef == ref)
-        return;
-    device->WriteCommand(dl::SetAlphaTestFunc, (u32(func) & 0xFF) | (u32(ref) & 0xFF) << 8, nullptr, 0);
-    device->m_alphaTestFunc = func;
-    device->m_alphaTestRef = ref;
 }
 
 void SetScissorEnable(CGraphicsDevice* device, u8 on) {
