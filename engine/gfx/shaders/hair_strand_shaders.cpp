@@ -77,6 +77,14 @@ const S_SHADER_PARAMETER_TABLE* CPhysicallyBasedHairMaterialShader::ParameterLis
 
 // ---- Shared drawing steps ----
 
+void CHairDrawing::SetVertexBatch(CShader* shader, s32 batch) {
+    WriteBatchStart(shader, kHairSubHairFirstVertex, 64 * batch);
+}
+
+void CHairDrawing::SetPatchBatch(CShader* shader, s32 batch) {
+    WriteBatchStart(shader, kHairFirstPatchHair, 64 * batch);
+}
+
 void CHairDrawing::Prepare(CShader* shader, const S_HAIR_INSTANCE* instance, s32* vertexBatches,
                            s32* patchBatches) {
     *vertexBatches = *patchBatches = 0;
@@ -159,16 +167,6 @@ const S_SHADER_PARAMETER_TABLE* CTessellatedHairShaderBase::ParameterList() {
     return &kHairTable;
 }
 
-bool CTessellatedHairShaderBase::SetHairVertexBatch(s32 v) {
-    m_hair.WriteBatchStart(this, kHairSubHairFirstVertex, 64 * v);
-    return true;
-}
-
-bool CTessellatedHairShaderBase::SetHairPatchBatch(s32 p) {
-    m_hair.WriteBatchStart(this, kHairFirstPatchHair, 64 * p);
-    return true;
-}
-
 CTessellatedHairShader::~CTessellatedHairShader() {
     SetFeatureTexture(kNoiseKind, nullptr, nullptr);
 }
@@ -230,16 +228,6 @@ s32 CTessellatedHairShader::CommitParameters() {
 
 const S_SHADER_PARAMETER_TABLE* CTessellatedHairShadowmapShaderBase::ParameterList() {
     return &kHairTable;
-}
-
-bool CTessellatedHairShadowmapShaderBase::SetHairVertexBatch(s32 v) {
-    m_hair.WriteBatchStart(this, kHairSubHairFirstVertex, 64 * v);
-    return true;
-}
-
-bool CTessellatedHairShadowmapShaderBase::SetHairPatchBatch(s32 p) {
-    m_hair.WriteBatchStart(this, kHairFirstPatchHair, 64 * p);
-    return true;
 }
 
 bool CTessellatedHairShadowmapShader::AcceptsVariation(const void* candidate, const void* requested) {

@@ -66,6 +66,9 @@ class CHairDrawing {
 public:
     void Prepare(CShader* shader, const S_HAIR_INSTANCE* instance, s32* vertexBatches, s32* patchBatches);
     void WriteBatchStart(CShader* shader, s32 parameter, s32 value);
+    // The first vertex (or patch) of batch n: 64 per batch, written to its hair parameter.
+    void SetVertexBatch(CShader* shader, s32 batch);
+    void SetPatchBatch(CShader* shader, s32 batch);
     void Draw(CShader* shader, const u32* drawRecord);
     void End(CShader* shader);
 
@@ -80,8 +83,14 @@ public:
     }
     bool BeginHairDraw() override { return true; }
     void EndHairDraw() override { m_hair.End(this); }
-    bool SetHairVertexBatch(s32 v) override;
-    bool SetHairPatchBatch(s32 p) override;
+    bool SetHairVertexBatch(s32 v) override {
+        m_hair.SetVertexBatch(this, v);
+        return true;
+    }
+    bool SetHairPatchBatch(s32 p) override {
+        m_hair.SetPatchBatch(this, p);
+        return true;
+    }
     void DrawHairBatch(const u32* drawRecord) override { m_hair.Draw(this, drawRecord); }
 
     CHairDrawing m_hair;
@@ -110,8 +119,14 @@ public:
     }
     bool BeginHairDraw() override { return true; }
     void EndHairDraw() override { m_hair.End(this); }
-    bool SetHairVertexBatch(s32 v) override;
-    bool SetHairPatchBatch(s32 p) override;
+    bool SetHairVertexBatch(s32 v) override {
+        m_hair.SetVertexBatch(this, v);
+        return true;
+    }
+    bool SetHairPatchBatch(s32 p) override {
+        m_hair.SetPatchBatch(this, p);
+        return true;
+    }
     void DrawHairBatch(const u32* drawRecord) override { m_hair.Draw(this, drawRecord); }
 
     CHairDrawing m_hair;
